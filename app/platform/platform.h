@@ -1,0 +1,213 @@
+// The windowing platform as the dialog program sees it: exactly the
+// operations the program needs, and nothing of any toolkit. Each backend
+// (Qt Widgets, the in-memory recording backend used by the tests) implements
+// what this header declares and keeps its native objects private.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A 24-bit colour: red in the lowest byte, then green, then blue.
+using ColorRef = std::uint32_t;
+
+// An icon loaded once and valid for the whole run; owned by the backend.
+using IconHandle = const struct IconResource*;
+
+// Dialog end codes and command ids.
+constexpr int kIdOk = 1;
+constexpr int kIdCancel = 2;
+constexpr int kIdHelp = 0xE146;
+
+// Notification code of a push button's click.
+constexpr int kButtonClicked = 0;
+
+// System commands; the low four bits are the platform's own and are masked
+// off before a command is compared.
+constexpr unsigned kSysCommandMask = 0xFFF0;
+constexpr unsigned kSysClose = 0xF060;
+
+// Flags of a menu item.
+constexpr unsigned kMenuString = 0x0000;
+constexpr unsigned kMenuSeparator = 0x0800;
+
+// Indices for GetSystemMetric().
+constexpr int kMetricIconWidth = 11;
+constexpr int kMetricIconHeight = 12;
+
+struct Rect {
+  int left, top, right, bottom;
+
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+};
+
+// A surface over a window's client area, origin at its top left, one 32-bit
+// word per pixel: 0xAARRGGBB, as in a QImage of format ARGB32 and a Win32
+// 32-bit DIB alike. Pixels that were set have alpha 0xFF.
+class CSurface {
+ public:
+  CSurface(std::uint32_t* bits, int width, int height, int stride)
+      : m_pBits(bits), m_nWidth(width), m_nHeight(height), m_nStride(stride) {}
+
+  int Width() const { return m_nWidth; }
+  int Height() const { return m_nHeight; }
+
+  // Clipped to the surface, like drawing outside a client area.
+  void SetPixel(int x, int y, ColorRef color) {
+    if (x < 0 || y < 0 || x >= m_nWidth || y >= m_nHeight) return;
+    m_pBits[y * m_nStride + x] = 0xFF000000u | (color & 0xFFu) << 16 | (color & 0xFF00u) |
+                                 (color >> 16 & 0xFFu);
+  }
+
+  std::uint32_t GetPixel(int x, int y) const { return m_pBits[y * m_nStride + x]; }
+
+ private:
+  std::uint32_t* m_pBits;
+  int m_nWidth;
+  int m_nHeight;
+  int m_nStride;  // in pixels
+};
+
+struct MenuItem {
+  unsigned flags;  // kMenuString or kMenuSeparator
+  unsigned id;     // the system command the item sends
+  std::string text;  // UTF-8; "&" marks the access key
+};
+
+// A window's system menu. It starts with the platform's own commands; items
+// appended go at its end, and choosing a string item sends its id to the
+// window's OnSysCommand.
+class CMenu {
+ public:
+  explicit CMenu(std::vector<MenuItem> platformItems) : m_items(std::move(platformItems)) {}
+
+  void AppendMenu(unsigned flags, unsigned id, const std::string& text) {
+    m_items.push_back({flags, id, flags & kMenuSeparator ? std::string() : text});
+  }
+  const std::vector<MenuItem>& Items() const { return m_items; }
+
+ private:
+  std::vector<MenuItem> m_items;
+};
+
+class CDialogBase;
+
+// The application object: one per process, constructed statically before
+// the toolkit starts. The backend's RunApplication() calls InitInstance().
+class CAppBase {
+ public:
+  CAppBase();
+  virtual ~CAppBase();
+  CAppBase(const CAppBase&) = delete;
+  CAppBase& operator=(const CAppBase&) = delete;
+
+  static CAppBase* Get();
+
+  // The start-up hook. Returning false ends the program.
+  virtual bool InitInstance() = 0;
+
+  // Commands that no window handled, such as kIdHelp from F1.
+  virtual void OnCommand(int id);
+
+  // The platform's help handler. No help content exists.
+  void OnHelp();
+
+  void SetMainWindow(CDialogBase* dlg) { m_pMainWnd = dlg; }
+  CDialogBase* GetMainWindow() const { return m_pMainWnd; }
+
+  // The icon with that resource number, loaded once; nullptr if missing.
+  IconHandle LoadIcon(int id) const;
+
+ private:
+  CDialogBase* m_pMainWnd = nullptr;
+};
+
+// Starts the toolkit, runs the application object's start-up hook and
+// returns the process's exit status. The command line is not used. Where
+// no display can be opened it prints one line on stderr and returns 1.
+int RunApplication(int argc, char** argv);
+
+// The string with that resource number; empty when there is none.
+std::string LoadResString(int id);
+
+// kMetricIconWidth, kMetricIconHeight: in pixels.
+int GetSystemMetric(int index);
+
+// A modal dialog built from a numbered template. The window exists only
+// while DoModal() runs; the handlers below are called from inside it.
+class CDialogBase {
+ public:
+  explicit CDialogBase(int templateId);
+  virtual ~CDialogBase();
+  CDialogBase(const CDialogBase&) = delete;
+  CDialogBase& operator=(const CDialogBase&) = delete;
+
+  int TemplateId() const { return m_nTemplateId; }
+
+  // Builds the window from the template, runs it until EndDialog() and
+  // returns the end code.
+  int DoModal();
+  void EndDialog(int code);
+
+  // Window operations; valid while the window exists.
+  CMenu* GetSystemMenu(bool revert);  // nullptr when the window has none
+  void SetIcon(IconHandle icon, bool big);
+  bool IsIconic() const;
+  Rect GetClientRect() const;  // left = top = 0
+  // A surface for the whole client area, usable outside a paint event too;
+  // what is drawn reaches the screen, in one step, by ReleaseDC().
+  CSurface* GetDC();
+  void ReleaseDC(CSurface* dc);
+
+ protected:
+  // Message handlers, called by the backend. The base versions are the
+  // platform's ordinary dialog behaviour.
+  virtual bool OnInitDialog();  // true: focus goes to the first tab stop
+  virtual void OnSysCommand(unsigned id, long param);
+  virtual void OnPaint();
+  virtual IconHandle OnQueryDragIcon();
+  virtual void OnCommand(int id, int code);
+  virtual void OnOK();
+  virtual void OnCancel();
+
+  // The platform's handling of the message in progress: for a paint message
+  // it validates the window and erases its background; for others it does
+  // nothing visible.
+  void Default();
+
+  // WM_ICONERASEBKGND: erases the background of the minimised window's icon.
+  void EraseIconBackground(CSurface* dc);
+  void DrawIcon(CSurface* dc, int x, int y, IconHandle icon);
+
+ private:
+  friend struct DialogAccess;  // the backend's way in to the handlers
+
+  struct Window;  // the backend's native window
+  const int m_nTemplateId;
+  std::unique_ptr<Window> m_pWindow;
+};
+
+// Begins painting when made, ends it when destroyed.
+class CPaintContext {
+ public:
+  explicit CPaintContext(CDialogBase* wnd);
+  ~CPaintContext();
+  CPaintContext(const CPaintContext&) = delete;
+  CPaintContext& operator=(const CPaintContext&) = delete;
+
+  CSurface* Surface() const { return m_pSurface; }
+
+ private:
+  CDialogBase* m_pWnd;
+  CSurface* m_pSurface;
+};
+
+// Dialog units to pixels, rounding as the dialog manager does: a horizontal
+// unit is baseX / 4 pixels, a vertical unit baseY / 8.
+Rect DialogUnitsToPixels(int x, int y, int cx, int cy, int baseX, int baseY);
+
+// The horizontal base unit from the width in pixels of the 52 letters
+// A-Z and a-z set in the dialog font: their average, rounded.
+int AverageCharWidth(int widthOf52Letters);

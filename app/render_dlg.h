@@ -1,0 +1,21 @@
+// The main window: the three buttons and the image beside them.
+#pragma once
+
+#include "platform/platform.h"
+
+class CRenderDlg : public CDialogBase {
+ public:
+  CRenderDlg();
+
+ protected:
+  bool OnInitDialog() override;
+  void OnSysCommand(unsigned id, long param) override;
+  void OnPaint() override;
+  IconHandle OnQueryDragIcon() override;
+  void OnCommand(int id, int code) override;
+
+ private:
+  void OnRenderButton();
+
+  IconHandle m_hIcon;
+};
