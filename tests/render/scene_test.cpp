@@ -1,0 +1,207 @@
+#include "scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "counting_new.h"
+#include "frame_buffer.h"
+
+namespace {
+
+struct Rgb {
+  std::uint8_t r, g, b;
+};
+
+constexpr Rgb kTriangle{255, 230, 127};
+constexpr Rgb kBackground{63, 102, 127};
+
+const std::uint8_t* PixelAt(int row, int col) {
+  return &g_image[(static_cast<std::size_t>(row) * IMAGE_SIZE + col) * PIXEL_BYTES];
+}
+
+bool Is(const std::uint8_t* p, Rgb c) { return p[0] == c.r && p[1] == c.g && p[2] == c.b; }
+
+bool IsTriangle(int row, int col) { return Is(PixelAt(row, col), kTriangle); }
+
+// The triangle's columns in one row: first and last (-1 when none) and how
+// many there are, to tell a gap from a solid run.
+struct Span {
+  int first = -1;
+  int last = -1;
+  int count = 0;
+};
+
+Span RowSpan(int row) {
+  Span s;
+  for (int col = 0; col < IMAGE_SIZE; ++col) {
+    if (!IsTriangle(row, col)) continue;
+    if (s.first < 0) s.first = col;
+    s.last = col;
+    ++s.count;
+  }
+  return s;
+}
+
+// Every test starts from a freshly rendered image; g_camera and g_image are
+// left as InitScene() leaves them.
+class SceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitScene();
+    RenderImage();
+  }
+  void TearDown() override { InitScene(); }
+};
+
+TEST_F(SceneTest, NamedPixels) {
+  struct Row {
+    const char* name;
+    int row;
+    int col;
+    Rgb colour;
+  };
+  const Row rows[] = {
+      {"centre", 256, 256, kTriangle},
+      {"top left", 0, 0, kBackground},
+      {"top right", 0, 511, kBackground},
+      {"bottom left", 511, 0, kBackground},
+      {"bottom right", 511, 511, kBackground},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::uint8_t* p = PixelAt(row.row, row.col);
+    EXPECT_EQ(row.colour.r, p[0]);
+    EXPECT_EQ(row.colour.g, p[1]);
+    EXPECT_EQ(row.colour.b, p[2]);
+  }
+}
+
+TEST_F(SceneTest, EveryPixelIsTriangleOrBackground) {
+  for (int row = 0; row < IMAGE_SIZE; ++row) {
+    for (int col = 0; col < IMAGE_SIZE; ++col) {
+      const std::uint8_t* p = PixelAt(row, col);
+      ASSERT_TRUE(Is(p, kTriangle) || Is(p, kBackground))
+          << "pixel (" << row << ", " << col << ") is " << int{p[0]} << ", " << int{p[1]} << ", "
+          << int{p[2]};
+    }
+  }
+}
+
+TEST_F(SceneTest, TriangleCoversRows129To329AsOneRunPerRow) {
+  for (int row = 0; row < IMAGE_SIZE; ++row) {
+    SCOPED_TRACE(::testing::Message() << "row " << row);
+    const Span s = RowSpan(row);
+    if (row < 129 || row > 329) {
+      EXPECT_EQ(0, s.count);
+    } else {
+      ASSERT_GT(s.count, 0);
+      EXPECT_EQ(s.last - s.first + 1, s.count) << "the run has a gap";
+    }
+  }
+}
+
+TEST_F(SceneTest, EdgeRows) {
+  struct Row {
+    const char* name;
+    int row;
+    int first;
+    int last;
+  };
+  const Row rows[] = {
+      {"apex row", 129, 255, 256},
+      {"base row", 329, 128, 383},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Span s = RowSpan(row.row);
+    EXPECT_EQ(row.first, s.first);
+    EXPECT_EQ(row.last, s.last);
+  }
+}
+
+// The triangle is symmetric about x = 0, and so are the pixel centres about
+// the image's middle: a sampling offset shows as a lopsided image.
+TEST_F(SceneTest, LeftAndRightHalvesMirrorEachOther) {
+  for (int row = 0; row < IMAGE_SIZE; ++row) {
+    for (int col = 0; col < IMAGE_SIZE / 2; ++col) {
+      ASSERT_EQ(IsTriangle(row, col), IsTriangle(row, IMAGE_SIZE - 1 - col))
+          << "row " << row << ", column " << col;
+    }
+  }
+}
+
+TEST_F(SceneTest, ApexIsAtTheTop) {
+  EXPECT_LT(RowSpan(130).count, RowSpan(329).count);
+  EXPECT_LT(RowSpan(200).count, RowSpan(300).count);
+}
+
+TEST_F(SceneTest, TrianglePixelCount) {
+  int count = 0;
+  for (int row = 0; row < IMAGE_SIZE; ++row) count += RowSpan(row).count;
+  // 25,868 with this build; the range allows for the last bit of rounding
+  // on another compiler.
+  EXPECT_GE(count, 25850);
+  EXPECT_LE(count, 25890);
+}
+
+TEST_F(SceneTest, ByteThreeIsNotWritten) {
+  for (std::size_t i = 3; i < IMAGE_BYTES; i += PIXEL_BYTES) g_image[i] = 0xC3;
+  RenderImage();
+
+  std::size_t changed = 0;
+  for (std::size_t i = 3; i < IMAGE_BYTES; i += PIXEL_BYTES) {
+    if (g_image[i] != 0xC3) ++changed;
+    g_image[i] = 0;  // as the program keeps it
+  }
+  EXPECT_EQ(0u, changed);
+}
+
+TEST_F(SceneTest, RenderIsRepeatableAndWritesEveryPixel) {
+  const std::vector<std::uint8_t> first(g_image, g_image + IMAGE_BYTES);
+
+  // Scribble over the colours so that a pixel the pass skips shows.
+  for (std::size_t i = 0; i < IMAGE_BYTES; i += PIXEL_BYTES) std::memset(&g_image[i], 0x11, 3);
+  RenderImage();
+
+  EXPECT_EQ(0, std::memcmp(first.data(), g_image, IMAGE_BYTES));
+}
+
+TEST_F(SceneTest, TracePixel) {
+  struct Row {
+    const char* name;
+    float u;
+    float v;
+    Vector3 colour;
+  };
+  const Row rows[] = {
+      {"centre", 256.5f / IMAGE_SIZE, 256.5f / IMAGE_SIZE, {1.0f, 0.9f, 0.5f}},
+      {"top left", 0.5f / IMAGE_SIZE, 0.5f / IMAGE_SIZE, {0.25f, 0.4f, 0.5f}},
+      // Just below the apex, and just above it.
+      {"below apex", 0.5f, 0.27f, {1.0f, 0.9f, 0.5f}},
+      {"above apex", 0.5f, 0.24f, {0.25f, 0.4f, 0.5f}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Vector3 col(-7, -7, -7);
+    EXPECT_EQ(&col, TracePixel(&col, row.u, row.v));
+    EXPECT_EQ(row.colour.x, col.x);
+    EXPECT_EQ(row.colour.y, col.y);
+    EXPECT_EQ(row.colour.z, col.z);
+  }
+}
+
+TEST_F(SceneTest, RenderAllocatesNothing) {
+  const std::size_t start = AllocationCount();
+  int* volatile probe = new int(1);  // volatile: the pair may not be elided
+  delete probe;
+  ASSERT_EQ(start + 1, AllocationCount()) << "operator new is not being counted";
+
+  const std::size_t before = AllocationCount();
+  RenderImage();
+  EXPECT_EQ(before, AllocationCount());
+}
+
+}  // namespace
