@@ -1,0 +1,95 @@
+#include "resources.h"
+
+#include <array>
+
+#include "icon_data.h"
+#include "resource.h"
+
+namespace {
+
+// MS P Gothic; the face name is spelled with full-width letters.
+constexpr std::string_view kDialogFont = "ＭＳ Ｐゴシック";
+constexpr int kDialogFontPoints = 9;
+
+constexpr ControlTemplate kRenderControls[] = {
+    {ControlKind::DefPushButton, 1, "OK", 0, 7, 7, 50, 14, kCtlTabStop},
+    {ControlKind::PushButton, 2, "ｷｬﾝｾﾙ", 0, 7, 28, 50, 14, kCtlTabStop},
+    {ControlKind::PushButton, IDC_RENDER, "Render", 0, 7, 49, 51, 28, kCtlTabStop},
+};
+
+constexpr ControlTemplate kAboutControls[] = {
+    {ControlKind::Icon, -1, "", IDR_APPICON, 11, 17, 20, 20, 0},
+    {ControlKind::Text, -1, "Pelora Version 1.0", 0, 40, 10, 119, 8, kCtlNoPrefix},
+    {ControlKind::Text, -1, "Copyright (C) 2026", 0, 40, 25, 119, 8, 0},
+    {ControlKind::DefPushButton, 1, "OK", 0, 178, 7, 50, 14, kCtlTabStop},
+};
+
+constexpr DialogTemplate kRenderDialog = {
+    IDD_RENDER_DIALOG,
+    "Pelora",
+    0, 0, 326, 273,
+    kDlgPopup | kDlgVisible | kDlgCaption | kDlgSysMenu | kDlgSizeBorder | kDlgAppWindow,
+    kDialogFont,
+    kDialogFontPoints,
+    kRenderControls,
+};
+
+constexpr DialogTemplate kAboutBox = {
+    IDD_ABOUTBOX,
+    "Peloraのﾊﾞｰｼﾞｮﾝ情報",
+    0, 0, 235, 55,
+    kDlgPopup | kDlgModalFrame | kDlgCaption | kDlgSysMenu,
+    kDialogFont,
+    kDialogFontPoints,
+    kAboutControls,
+};
+
+constexpr std::array<const DialogTemplate*, 2> kDialogs = {&kRenderDialog, &kAboutBox};
+
+struct StringEntry {
+  int id;
+  std::string_view text;
+};
+
+constexpr StringEntry kStrings[] = {
+    {IDS_ABOUTBOX, "Pelora のﾊﾞｰｼﾞｮﾝ情報(&A)..."},
+};
+
+constexpr VersionData kVersion = {
+    {1, 0, 0, 1},
+    {1, 0, 0, 1},
+    "1, 0, 0, 1",
+    "1, 0, 0, 1",
+    "Pelora ｱﾌﾟﾘｹｰｼｮﾝ",
+    "Pelora MFC ｱﾌﾟﾘｹｰｼｮﾝ",
+    "Pelora",
+    "Pelora.EXE",
+    "",
+    "Copyright (C) 2026",
+    "",
+    kResourceLanguage,
+    0x04B0,
+};
+
+}  // namespace
+
+const DialogTemplate* FindDialogTemplate(int id) {
+  for (const DialogTemplate* dlg : kDialogs) {
+    if (dlg->id == id) return dlg;
+  }
+  return nullptr;
+}
+
+std::string_view FindString(int id) {
+  for (const StringEntry& entry : kStrings) {
+    if (entry.id == id) return entry.text;
+  }
+  return {};
+}
+
+std::span<const std::byte> FindIcon(int id) {
+  if (id == IDR_APPICON) return AppIconBytes();
+  return {};
+}
+
+const VersionData& GetVersionData() { return kVersion; }
