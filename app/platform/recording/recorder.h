@@ -1,0 +1,43 @@
+// What the recording backend keeps across windows: the scripts queued for
+// modal runs, the log of those runs, string overrides and help requests.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/recording/recording.h"
+
+class CRecorder {
+ public:
+  // Logs the start of a DoModal() and returns its index in the log.
+  std::size_t BeginRun(int templateId);
+  void SetInitResult(std::size_t run, bool result);
+  void FinishRun(std::size_t run, std::optional<int> endCode);
+
+  // The oldest script queued for the template; an empty one if there is none.
+  recording::Script TakeScript(int templateId);
+
+  void Queue(int templateId, recording::Script script);
+  int Pending() const;
+  const std::vector<recording::ModalRun>& Runs() const { return m_vRuns; }
+
+  void Override(int id, std::string text) { m_mapStrings[id] = std::move(text); }
+  const std::string* FindOverride(int id) const;
+
+  void CountHelp() { ++m_nHelp; }
+  int HelpCount() const { return m_nHelp; }
+
+  void Reset();
+
+ private:
+  std::map<int, std::deque<recording::Script>> m_mapScripts;
+  std::vector<recording::ModalRun> m_vRuns;
+  std::map<int, std::string> m_mapStrings;
+  int m_nHelp = 0;
+  int m_nDepth = 0;  // runs in progress
+};
+
+extern CRecorder g_recorder;

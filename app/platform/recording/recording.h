@@ -1,0 +1,105 @@
+// The recording backend of the platform layer, as tests see it. Windows,
+// menus, icons and pixels live in memory, and a script stands in for the
+// user of each modal dialog, so the dialog program runs with no display.
+//
+// A window's client area starts at its template's size converted with the
+// base units below. Misuse (driving a dialog whose window does not exist or
+// has ended, a surface that is not the window's, Reset() inside a run)
+// throws std::logic_error, which fails the test that did it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace recording {
+
+// The dialog font's base units, those of a 9 pt gothic at 96 dpi: a dialog
+// unit is 6 / 4 pixels across and 13 / 8 pixels down.
+constexpr int kBaseUnitX = 6;
+constexpr int kBaseUnitY = 13;
+
+// The side of every icon, and the colour DrawIcon() fills the icon's square
+// with: red 0, which no picture of the frame buffer shows.
+constexpr int kIconSide = 32;
+constexpr ColorRef kIconMarker = 0x00FF00;
+
+// Stands in for the user of one modal run; called once OnInitDialog() has run.
+using Script = std::function<void(CDialogBase& dlg)>;
+
+// Queues a script for a later DoModal() of a dialog of that template; each
+// run takes the oldest script queued for its template. A run with no script,
+// and a run whose script returns before EndDialog() was called, ends there:
+// DoModal() returns kIdCancel and the run's endCode stays empty.
+void OnModal(int templateId, Script script);
+
+// Scripts queued and not yet taken by a run.
+int PendingScripts();
+
+struct ModalRun {
+  int templateId;
+  int depth;                   // runs in progress when this one began
+  bool initResult = false;     // what OnInitDialog() returned
+  std::optional<int> endCode;  // what EndDialog() was given, if it was called
+  bool finished = false;       // DoModal() has returned
+};
+
+// Every DoModal() since Reset(), in the order they began. A template that
+// does not exist gives a finished run with no end code; DoModal() returns -1.
+const std::vector<ModalRun>& Runs();
+
+// The user's actions. The dialog's window must exist and must not have
+// ended: a dialog gets no messages after EndDialog().
+void Click(CDialogBase& dlg, int id);  // a push button of the template
+void SysCommand(CDialogBase& dlg, unsigned id, long param = 0);
+void ChooseSystemMenuItem(CDialogBase& dlg, std::size_t index);  // a string item
+void PressF1(CDialogBase& dlg);  // the kIdHelp command
+// A paint message: the window is invalid until Default() or a CPaintContext
+// validates it; Default() also erases the surface (clears it to 0).
+void Paint(CDialogBase& dlg);
+void Resize(CDialogBase& dlg, int width, int height);  // the surface starts cleared
+void SetIconic(CDialogBase& dlg, bool iconic);
+
+struct IconSet {
+  IconHandle icon;
+  bool big;
+};
+
+struct IconDraw {
+  int x, y;
+  IconHandle icon;
+};
+
+// What a window went through since it was made.
+struct WindowRecord {
+  std::vector<IconSet> icons;       // SetIcon() calls, in order
+  std::vector<IconDraw> iconDraws;  // DrawIcon() calls, in order
+  int presentations = 0;            // ReleaseDC() calls and ends of CPaintContext
+  int erases = 0;                   // erases by Default() in a paint message
+  int iconErases = 0;               // EraseIconBackground() calls
+};
+const WindowRecord& Record(CDialogBase& dlg);
+
+// What the screen shows of the client area: the surface as it was at the
+// last presentation, row after row, 0 where nothing is drawn.
+const std::vector<std::uint32_t>& Screen(CDialogBase& dlg);
+
+// The items every system menu starts with.
+std::vector<MenuItem> PlatformMenuItems();
+
+// LoadResString(id) returns text instead of the resource until Reset().
+void OverrideString(int id, std::string text);
+
+// How often CAppBase::OnHelp() ran.
+int HelpRequests();
+
+// Forgets scripts, runs, string overrides and help requests. Loaded icons
+// stay: their handles are valid for the whole process.
+void Reset();
+
+}  // namespace recording
