@@ -17,7 +17,8 @@ const Matrix kGeneral{{{2, 1, -1, 3}, {1, 4, 2, -2}, {-3, 1, 5, 1}, {2, -1, 1, 6
 void ExpectMatrixNear(const Matrix& expected, const Matrix& actual, float tolerance) {
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
-      EXPECT_NEAR(expected.m[i][j], actual.m[i][j], tolerance) << "element [" << i << "][" << j << "]";
+      EXPECT_NEAR(expected.m[i][j], actual.m[i][j], tolerance)
+          << "element [" << i << "][" << j << "]";
     }
   }
 }

@@ -11,7 +11,6 @@
 #include <QByteArray>
 #include <QImage>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -143,7 +142,8 @@ class PeloraRenderTest : public ::testing::Test {
       if (file_size_limit >= 0) {
         // Ignored, the signal lets write() fail with EFBIG instead of killing.
         ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+        const auto size = static_cast<rlim_t>(file_size_limit);
+        const rlimit limit{size, size};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
       }
       ::execv(kTool, argv.data());
@@ -302,10 +302,11 @@ TEST_P(UnwritableTest, ExitsOneAndLeavesNothingBehind) {
   EXPECT_EQ("a plain file", ReadFile(work_ / "file"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, UnwritableTest,
-                         ::testing::Values(UnwritableCase{"MissingDirectory", "no-such-dir/out.png"},
-                                           UnwritableCase{"ParentIsAFile", "file/out.ppm"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Paths, UnwritableTest,
+    ::testing::Values(UnwritableCase{"MissingDirectory", "no-such-dir/out.png"},
+                      UnwritableCase{"ParentIsAFile", "file/out.ppm"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PeloraRenderTest, OutputThatIsADirectoryIsLeftAlone) {
   fs::create_directory(work_ / "out.png");
