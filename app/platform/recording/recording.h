@@ -75,7 +75,8 @@ struct IconDraw {
   IconHandle icon;
 };
 
-// What a window went through since it was made.
+// What a window went through since it was made. Record() and Screen() need
+// the window, and what they return lives as long as it: until DoModal() returns.
 struct WindowRecord {
   std::vector<IconSet> icons;       // SetIcon() calls, in order
   std::vector<IconDraw> iconDraws;  // DrawIcon() calls, in order
