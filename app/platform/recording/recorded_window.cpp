@@ -9,7 +9,6 @@ CRecordedWindow::CRecordedWindow(const DialogTemplate& tmpl)
   const Rect client = DialogUnitsToPixels(0, 0, tmpl.cx, tmpl.cy, recording::kBaseUnitX,
                                           recording::kBaseUnitY);
   Resize(client.Width(), client.Height());
-  m_vScreen = m_vBits;
 }
 
 void CRecordedWindow::RevertSystemMenu() {
@@ -28,6 +27,8 @@ void CRecordedWindow::Resize(int width, int height) {
   m_nHeight = height;
   m_vBits.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
   m_surface = CSurface(m_vBits.data(), width, height, width);
+  // The screen shows the new size blank until something is drawn and presented.
+  m_vScreen = m_vBits;
 }
 
 void CRecordedWindow::CheckSurface(const CSurface* dc) const {

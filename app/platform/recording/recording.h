@@ -45,7 +45,7 @@ struct ModalRun {
   int templateId;
   int depth;                   // runs in progress when this one began
   bool initResult = false;     // what OnInitDialog() returned
-  std::optional<int> endCode;  // what EndDialog() was given, if it was called
+  std::optional<int> endCode;  // given to EndDialog(); set when the run finishes
   bool finished = false;       // DoModal() has returned
 };
 
@@ -62,7 +62,9 @@ void PressF1(CDialogBase& dlg);  // the kIdHelp command
 // A paint message: the window is invalid until Default() or a CPaintContext
 // validates it; Default() also erases the surface (clears it to 0).
 void Paint(CDialogBase& dlg);
-void Resize(CDialogBase& dlg, int width, int height);  // the surface starts cleared
+// The surface and the screen start blank at the new size. Neither a resize
+// nor a change of the iconic state sends a paint message of its own.
+void Resize(CDialogBase& dlg, int width, int height);
 void SetIconic(CDialogBase& dlg, bool iconic);
 
 struct IconSet {

@@ -49,6 +49,10 @@ TEST_F(BackendTest, WindowStartsAtTheTemplateSizeWithThePlatformMenu) {
       EXPECT_EQ(client.Height(), row.height);
       EXPECT_FALSE(d.IsIconic());
       for (const std::uint32_t word : recording::Screen(d)) ASSERT_EQ(word, 0u);
+      MarkPixel(d, 0, 0);
+      recording::Resize(d, 10, 5);
+      EXPECT_EQ(d.GetClientRect().Width(), 10);
+      EXPECT_EQ(recording::Screen(d), std::vector<std::uint32_t>(50, 0u));  // blank, new size
 
       CMenu* menu = d.GetSystemMenu(false);
       ASSERT_NE(menu, nullptr);
