@@ -24,10 +24,10 @@ namespace recording {
 
 void Click(CDialogBase& dlg, int id) {
   const auto& controls = LiveWindow(dlg).Template().controls;
-  const bool found = std::any_of(controls.begin(), controls.end(), [id](const ControlTemplate& ctl) {
-    return IsPushButton(ctl) && ctl.id == id;
-  });
-  if (!found) throw std::logic_error("recording: the dialog has no such push button");
+  const auto isButton = [id](const ControlTemplate& ctl) { return IsPushButton(ctl) && ctl.id == id; };
+  if (std::none_of(controls.begin(), controls.end(), isButton)) {
+    throw std::logic_error("recording: the dialog has no such push button");
+  }
   DialogAccess::Command(dlg, id, kButtonClicked);
 }
 

@@ -20,7 +20,9 @@ class DialogTest : public ::testing::Test {
   }
 
   // A script that never ran asserted nothing: the test would pass blind.
-  void TearDown() override { EXPECT_EQ(recording::PendingScripts(), 0) << "a queued script never ran"; }
+  void TearDown() override {
+    EXPECT_EQ(recording::PendingScripts(), 0) << "a queued script never ran";
+  }
 
   // Runs dlg modally with script as its user; returns DoModal()'s result.
   static int Run(CDialogBase& dlg, recording::Script script) {

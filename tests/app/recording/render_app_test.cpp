@@ -28,7 +28,8 @@ TEST_F(RenderAppTest, RunApplicationShowsTheTestPatternInTheMainWindowUntilItClo
     // Red 255, green from the column, blue from the row.
     for (int row = 0; row < IMAGE_SIZE; row += 7) {
       for (int col = 0; col < IMAGE_SIZE; col += 7) {
-        const std::uint32_t expected = 0xFFFF0000u | std::uint32_t(col / 2) << 8 | std::uint32_t(row / 2);
+        const std::uint32_t expected =
+            0xFFFF0000u | std::uint32_t(col / 2) << 8 | std::uint32_t(row / 2);
         ASSERT_EQ(ScreenAt(d, kImageMarginLeft + col, kImageMarginTop + row), expected)
             << "row " << row << ", column " << col;
       }
