@@ -2,32 +2,6 @@
 
 #include <cmath>
 
-namespace {
-
-Vector3 Xyz(const Vector4& v) { return {v.x, v.y, v.z}; }
-
-// Writes x, y, z and leaves w as it was.
-Vector4* SetXyz(Vector4* out, const Vector3& v) {
-  out->x = v.x;
-  out->y = v.y;
-  out->z = v.z;
-  return out;
-}
-
-}  // namespace
-
-Vector4 operator+(const Vector4& a, const Vector4& b) {
-  return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
-}
-
-Vector4 operator-(const Vector4& a, const Vector4& b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
-}
-
-Vector4 operator*(float s, const Vector4& v) {
-  return {s * v.x, s * v.y, s * v.z, s * v.w};
-}
-
 Matrix* MatrixMultiply(Matrix* out, const Matrix& a, const Matrix& b) {
   Matrix r;  // out may alias a or b
   for (int i = 0; i < 4; ++i) {
@@ -114,50 +88,5 @@ Matrix* MatrixPerspectiveLeft(Matrix* out, float fovy, float aspect, float zn, f
                  {0.0f, ys, 0.0f, 0.0f},
                  {0.0f, 0.0f, q, 1.0f},
                  {0.0f, 0.0f, -zn * q, 0.0f}}};
-  return out;
-}
-
-Vector4* Transform4(Vector4* out, const Vector4& v, const Matrix& m) {
-  const Vector4 r(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + v.w * m.m[3][0],
-                  v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + v.w * m.m[3][1],
-                  v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + v.w * m.m[3][2],
-                  v.x * m.m[0][3] + v.y * m.m[1][3] + v.z * m.m[2][3] + v.w * m.m[3][3]);
-  *out = r;
-  return out;
-}
-
-Vector4* Normalize4(Vector4* out, const Vector4& v) {
-  const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + v.w * v.w);
-  *out = Vector4(v.x / len, v.y / len, v.z / len, v.w / len);
-  return out;
-}
-
-Vector3* Normalize3(Vector3* out, const Vector3& v) {
-  const float len = std::sqrt(Dot3(v, v));
-  *out = Vector3(v.x / len, v.y / len, v.z / len);
-  return out;
-}
-
-Vector4* Normalize3(Vector4* out, const Vector4& v) {
-  Vector3 n;
-  return SetXyz(out, *Normalize3(&n, Xyz(v)));
-}
-
-Vector3* Cross3(Vector3* out, const Vector3& a, const Vector3& b) {
-  *out = Vector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-  return out;
-}
-
-Vector4* Cross3(Vector4* out, const Vector4& a, const Vector4& b) {
-  Vector3 c;
-  return SetXyz(out, *Cross3(&c, Xyz(a), Xyz(b)));
-}
-
-float Dot3(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-float Dot3(const Vector4& a, const Vector4& b) { return Dot3(Xyz(a), Xyz(b)); }
-
-Vector4* Scale4(Vector4* out, const Vector4& v, float s) {
-  *out = Vector4(v.x * s, v.y * s, v.z * s, v.w * s);
   return out;
 }

@@ -11,6 +11,8 @@
 //    vector) write only x, y, z: w is left as it was.
 #pragma once
 
+#include <cmath>
+
 
 struct Vector3 {
   float x, y, z;
@@ -33,9 +35,13 @@ struct Matrix {
 };
 
 // Componentwise over all four components.
-Vector4 operator+(const Vector4& a, const Vector4& b);
-Vector4 operator-(const Vector4& a, const Vector4& b);
-Vector4 operator*(float s, const Vector4& v);
+inline Vector4 operator+(const Vector4& a, const Vector4& b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
+}
+inline Vector4 operator-(const Vector4& a, const Vector4& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
+}
+inline Vector4 operator*(float s, const Vector4& v) { return {s * v.x, s * v.y, s * v.z, s * v.w}; }
 
 // a * b: a applied first.
 Matrix* MatrixMultiply(Matrix* out, const Matrix& a, const Matrix& b);
@@ -52,21 +58,60 @@ Matrix* MatrixLookAtLeft(Matrix* out, const Vector3& eye, const Vector3& at, con
 // the near plane and 1 at the far plane.
 Matrix* MatrixPerspectiveLeft(Matrix* out, float fovy, float aspect, float zn, float zf);
 
+// The operations below run for every pixel, so they are defined here,
+// where the compiler can inline them.
+
 // v * M over four components, with no division by w.
-Vector4* Transform4(Vector4* out, const Vector4& v, const Matrix& m);
+inline Vector4* Transform4(Vector4* out, const Vector4& v, const Matrix& m) {
+  const Vector4 r(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + v.w * m.m[3][0],
+                  v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + v.w * m.m[3][1],
+                  v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + v.w * m.m[3][2],
+                  v.x * m.m[0][3] + v.y * m.m[1][3] + v.z * m.m[2][3] + v.w * m.m[3][3]);
+  *out = r;
+  return out;
+}
+
+inline float Dot3(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float Dot3(const Vector4& a, const Vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+inline Vector3* Cross3(Vector3* out, const Vector3& a, const Vector3& b) {
+  *out = Vector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+  return out;
+}
+inline Vector4* Cross3(Vector4* out, const Vector4& a, const Vector4& b) {
+  Vector3 c;
+  Cross3(&c, Vector3(a.x, a.y, a.z), Vector3(b.x, b.y, b.z));
+  out->x = c.x;
+  out->y = c.y;
+  out->z = c.z;
+  return out;
+}
 
 // Divided by the four-component length.
-Vector4* Normalize4(Vector4* out, const Vector4& v);
+inline Vector4* Normalize4(Vector4* out, const Vector4& v) {
+  const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + v.w * v.w);
+  *out = Vector4(v.x / len, v.y / len, v.z / len, v.w / len);
+  return out;
+}
+
 // Divided by the three-component length.
-Vector3* Normalize3(Vector3* out, const Vector3& v);
-Vector4* Normalize3(Vector4* out, const Vector4& v);
-
-Vector3* Cross3(Vector3* out, const Vector3& a, const Vector3& b);
-Vector4* Cross3(Vector4* out, const Vector4& a, const Vector4& b);
-
-float Dot3(const Vector3& a, const Vector3& b);
-float Dot3(const Vector4& a, const Vector4& b);
+inline Vector3* Normalize3(Vector3* out, const Vector3& v) {
+  const float len = std::sqrt(Dot3(v, v));
+  *out = Vector3(v.x / len, v.y / len, v.z / len);
+  return out;
+}
+inline Vector4* Normalize3(Vector4* out, const Vector4& v) {
+  Vector3 n;
+  Normalize3(&n, Vector3(v.x, v.y, v.z));
+  out->x = n.x;
+  out->y = n.y;
+  out->z = n.z;
+  return out;
+}
 
 // All four components times s.
-Vector4* Scale4(Vector4* out, const Vector4& v, float s);
+inline Vector4* Scale4(Vector4* out, const Vector4& v, float s) {
+  *out = Vector4(v.x * s, v.y * s, v.z * s, v.w * s);
+  return out;
+}
 
