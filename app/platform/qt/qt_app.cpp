@@ -1,0 +1,67 @@
+#include "qt_app.h"
+
+#include <QApplication>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/platform.h"
+#include "resources.h"
+
+namespace {
+
+// While the toolkit starts, its warnings are noise (a missing display
+// produces several), and its fatal error aborts with a long explanation.
+// Either way the one thing to say is that there is no display.
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString&) {
+  if (type == QtFatalMsg) {
+    std::fputs("pelora: cannot open a display; set DISPLAY or QT_QPA_PLATFORM\n", stderr);
+    std::_Exit(1);
+  }
+}
+
+}  // namespace
+
+void SetApplicationIdentity() {
+  const VersionData& version = GetVersionData();
+  const unsigned* v = version.fileVersion;
+  QCoreApplication::setApplicationName(QString::fromUtf8(version.internalName.data(),
+                                                         static_cast<qsizetype>(version.internalName.size())));
+  QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]));
+}
+
+int RunApplication(int argc, char** argv) {
+  // The program takes no command line, not even the toolkit's own options
+  // such as -platform; QT_QPA_PLATFORM in the environment still applies.
+  // Both must outlive the QApplication, which keeps references to them.
+  char fallbackName[] = "pelora";
+  char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+  int qtArgc = 1;
+
+  SetApplicationIdentity();
+  const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
+  QApplication app(qtArgc, qtArgv);
+  qInstallMessageHandler(previous);
+
+  CAppBase* pApp = CAppBase::Get();
+  if (pApp && pApp->InitInstance()) app.exec();
+  return 0;
+}
+
+void CAppBase::OnHelp() {
+  // There is no help content; a beep acknowledges the key.
+  QApplication::beep();
+}
+
+std::string LoadResString(int id) { return std::string(FindString(id)); }
+
+int GetSystemMetric(int index) {
+  switch (index) {
+    case kMetricIconWidth:
+    case kMetricIconHeight:
+      return 32;
+    default:
+      return 0;
+  }
+}

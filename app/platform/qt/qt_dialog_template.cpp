@@ -1,0 +1,107 @@
+#include "qt_dialog_template.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStringList>
+#include <algorithm>
+
+#include "platform/platform.h"
+#include "qt_icon.h"
+
+namespace {
+
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+QFont DialogFont(const DialogTemplate& tpl) {
+  QStringList families;
+  if (!tpl.fontFace.empty()) families << FromUtf8(tpl.fontFace);
+  for (const char* name : {"ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic", "IPAGothic"}) {
+    if (!families.contains(QString::fromUtf8(name))) families << QString::fromUtf8(name);
+  }
+  QFont font;
+  font.setFamilies(families);
+  font.setPointSize(tpl.fontPoints > 0 ? tpl.fontPoints : 9);
+  return font;
+}
+
+DialogUnits MeasureDialogUnits(const QFont& font) {
+  const QFontMetrics metrics(font);
+  const int letters = metrics.horizontalAdvance(
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  return {AverageCharWidth(letters), metrics.height()};
+}
+
+QRect ToPixels(const DialogUnits& units, int x, int y, int cx, int cy) {
+  const Rect r = DialogUnitsToPixels(x, y, cx, cy, units.baseX, units.baseY);
+  return QRect(r.left, r.top, r.Width(), r.Height());
+}
+
+Qt::WindowFlags DialogWindowFlags(unsigned style, bool owned) {
+  // Qt::Window rather than Qt::Dialog for the application window: on X11 an
+  // unowned Qt::Dialog is made transient for the client leader, which keeps
+  // it out of the task list.
+  Qt::WindowFlags flags = (style & kDlgAppWindow) || !owned ? Qt::Window : Qt::Dialog;
+  flags |= Qt::CustomizeWindowHint;
+  if (style & kDlgCaption) flags |= Qt::WindowTitleHint;
+  if (style & kDlgSysMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (style & kDlgMinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+  if (style & kDlgMaximizeBox) flags |= Qt::WindowMaximizeButtonHint;
+  return flags;
+}
+
+QString StaticText(std::string_view text, unsigned style) {
+  const QString raw = FromUtf8(text);
+  if (style & kCtlNoPrefix) return raw;
+  QString shown;
+  for (qsizetype i = 0; i < raw.size(); ++i) {
+    if (raw[i] == u'&' && i + 1 < raw.size()) ++i;  // the marker goes, what follows stays
+    shown += raw[i];
+  }
+  return shown;
+}
+
+QWidget* CreateControl(const ControlTemplate& ctl, const DialogUnits& units, QWidget* parent) {
+  const QRect rect = ToPixels(units, ctl.x, ctl.y, ctl.cx, ctl.cy);
+  QWidget* widget = nullptr;
+  switch (ctl.kind) {
+    case ControlKind::DefPushButton:
+    case ControlKind::PushButton: {
+      auto* button = new QPushButton(FromUtf8(ctl.text), parent);
+      button->setDefault(ctl.kind == ControlKind::DefPushButton);
+      button->setAutoDefault(true);  // Enter presses the focused button
+      button->setFocusPolicy(Qt::StrongFocus);
+      // The window menu belongs to the dialog's background; the buttons
+      // swallow right clicks rather than pass them on.
+      button->setContextMenuPolicy(Qt::PreventContextMenu);
+      widget = button;
+      break;
+    }
+    case ControlKind::Icon: {
+      auto* label = new QLabel(parent);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      // The icon at the control's size: the icon's own image where one has
+      // that size, the nearest larger one scaled down otherwise.
+      if (const IconResource* icon = FindIconResource(ctl.resourceId)) {
+        label->setPixmap(icon->icon.pixmap(rect.size()));
+      }
+      widget = label;
+      break;
+    }
+    case ControlKind::Text: {
+      auto* label = new QLabel(StaticText(ctl.text, ctl.style), parent);
+      label->setTextFormat(Qt::PlainText);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      label->setWordWrap(true);
+      widget = label;
+      break;
+    }
+  }
+  widget->setGeometry(rect);
+  return widget;
+}

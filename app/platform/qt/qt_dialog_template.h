@@ -1,0 +1,40 @@
+// Turning a dialog template into Qt widgets: the font, dialog units, the
+// window flags and the controls.
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <Qt>
+
+#include "resources.h"
+
+class QWidget;
+
+// The dialog's base units in pixels, as the dialog manager measures them.
+struct DialogUnits {
+  int baseX;  // the font's average character width
+  int baseY;  // the font's height
+};
+
+// The template's font, with fallbacks that have the same glyphs: the
+// half-width katakana need a Japanese face, and left to itself Qt would fall
+// back to a fixed-width one.
+QFont DialogFont(const DialogTemplate& tpl);
+DialogUnits MeasureDialogUnits(const QFont& font);
+
+QRect ToPixels(const DialogUnits& units, int x, int y, int cx, int cy);
+
+// Window flags for the template's style: a top-level application window
+// (listed in the task list) for kDlgAppWindow or when there is no owner,
+// an owned dialog otherwise; title, window menu and close box as the style
+// says, minimise and maximise buttons only where it asks for them.
+Qt::WindowFlags DialogWindowFlags(unsigned style, bool owned);
+
+// Creates the control as a child of `parent` at its place in pixels.
+// Push buttons are tab stops and ignore right clicks; static texts show
+// "&" literally with kCtlNoPrefix and drop access-key markers otherwise.
+QWidget* CreateControl(const ControlTemplate& ctl, const DialogUnits& units, QWidget* parent);
+
+// A static text as shown: "&&" gives "&", a single "&" marks an access key
+// and is dropped; with kCtlNoPrefix the text is shown as it stands.
+QString StaticText(std::string_view text, unsigned style);
