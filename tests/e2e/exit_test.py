@@ -1,0 +1,77 @@
+"""How the program ends: each way of closing the dialog ends the process at
+once with status 0; without a display it says so in one line and fails."""
+
+import os
+import subprocess
+import time
+import unittest
+
+from pelora_app import program_path
+from program_case import ProgramCase
+
+
+def net_wm_close(app, _buttons):
+    app.session.run([os.environ["PELORA_NET_WM"], "close", str(app.window)])
+
+
+class EndingTest(ProgramCase):
+    # name, and what is done; each with the program as it starts.
+    WAYS = [
+        ("Enter at start", lambda app, _: app.session.key("Return")),
+        ("Esc", lambda app, _: app.session.key("Escape")),
+        ("click OK", lambda app, buttons: app.click_rect(buttons[0])),
+        ("click ｷｬﾝｾﾙ", lambda app, buttons: app.click_rect(buttons[1])),
+        ("Tab to ｷｬﾝｾﾙ, Space", lambda app, _: app.session.key("Tab", "space")),
+        ("Alt+F4 through the window manager", lambda app, _: app.session.key("alt+F4")),
+        ("_NET_CLOSE_WINDOW to the window manager", net_wm_close),
+    ]
+
+    def test_each_way_ends_within_a_second(self):
+        for name, end in self.WAYS:
+            with self.subTest(way=name), self.program() as app:
+                buttons = self.buttons(app)
+                start = time.monotonic()
+                end(app, buttons)
+                status = app.wait_exit(max(start + 1.0 - time.monotonic(), 0.0))
+                self.assertIsNotNone(status, f"{name}: the program still runs a second later")
+                self.assertEqual(status, 0, f"{name}: exit status; stderr: {app.stderr()!r}")
+
+
+def free_display_number():
+    """A display number that no X server on this machine has taken."""
+    for number in range(950, 1000):
+        if not (os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock")):
+            return number
+    raise RuntimeError("no free display number in 950..999")
+
+
+class NoDisplayTest(unittest.TestCase):
+    # name, and the variables set (a value) or removed (None).
+    CASES = [
+        ("no display variables", {"QT_QPA_PLATFORM": None}),
+        ("X11 asked for", {"QT_QPA_PLATFORM": "xcb"}),
+        ("DISPLAY names no server", {"QT_QPA_PLATFORM": "xcb", "DISPLAY": f":{free_display_number()}"}),
+    ]
+
+    def test_one_line_on_stderr_and_status_1(self):
+        for name, changes in self.CASES:
+            with self.subTest(case=name):
+                env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+                for key, value in changes.items():
+                    if value is None:
+                        env.pop(key, None)
+                    else:
+                        env[key] = value
+                try:
+                    done = subprocess.run([program_path()], env=env, stdin=subprocess.DEVNULL,
+                                          capture_output=True, timeout=30)
+                except subprocess.TimeoutExpired:
+                    self.fail(f"{name}: the program still runs after 30 s")
+                err = done.stderr.decode("utf-8", errors="replace")
+                self.assertEqual(done.returncode, 1, f"{name}: exit status; stderr: {err!r}")
+                self.assertTrue(err.endswith("\n") and err.count("\n") == 1 and err.strip(),
+                                f"{name}: stderr is not one line: {err!r}")
+
+
+if __name__ == "__main__":
+    unittest.main()

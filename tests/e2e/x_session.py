@@ -1,0 +1,244 @@
+"""A private X session for the end-to-end tests: an Xvfb server on a display
+number the server picks itself, openbox on it with a configuration of its
+own, and the X tools pointed at it.
+
+Every process started here is stopped by its pid when the session closes,
+when the interpreter exits, or on SIGTERM, SIGINT and SIGHUP; each child also
+gets SIGKILL from the kernel should this process die first. So tests may run
+in parallel, each in its own session, and leave nothing running."""
+
+import atexit
+import ctypes
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from image import Image
+
+SCREEN_WIDTH = 1280
+SCREEN_HEIGHT = 1024
+
+START_TIMEOUT = 20.0  # seconds for the server, the manager or a window to come up
+
+_PR_SET_PDEATHSIG = 1
+_libc = ctypes.CDLL(None, use_errno=True)
+_running = []  # Popen objects this process started and has not reaped yet
+
+
+def _die_with_parent():
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+def stop_process(proc, grace=3.0):
+    """Ends proc (SIGTERM, then SIGKILL after grace seconds) and reaps it."""
+    if proc.poll() is None:
+        try:
+            proc.send_signal(signal.SIGTERM)
+            proc.wait(timeout=grace)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+    if proc in _running:
+        _running.remove(proc)
+
+
+def spawn(args, **kwargs):
+    """Starts a process that is stopped with the session or this interpreter."""
+    proc = subprocess.Popen(args, preexec_fn=_die_with_parent, **kwargs)
+    _running.append(proc)
+    return proc
+
+
+def _stop_all():
+    for proc in reversed(list(_running)):
+        stop_process(proc, grace=1.0)
+
+
+def _exit_on_signal(signum, _frame):
+    sys.exit(128 + signum)  # unwinds through every finally, then atexit
+
+
+atexit.register(_stop_all)
+for _sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+    signal.signal(_sig, _exit_on_signal)
+
+
+def wait_until(condition, timeout, interval=0.02):
+    """Calls condition until it returns something true or timeout seconds
+    pass; returns its last result."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result or time.monotonic() >= deadline:
+            return result
+        time.sleep(interval)
+
+
+_OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy><center>yes</center></placement>
+  <theme><name>Clearlooks</name><titleLayout>NLIMC</titleLayout></theme>
+  <desktops><number>1</number></desktops>
+  <keyboard>
+    <keybind key="A-F4"><action name="Close"/></keybind>
+  </keyboard>
+  <mouse>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Middle" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Right" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+    <context name="Titlebar">
+      <mousebind button="Left" action="Drag"><action name="Move"/></mousebind>
+    </context>
+    <context name="Close">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Left" action="Click"><action name="Close"/></mousebind>
+    </context>
+  </mouse>
+</openbox_config>
+"""
+
+
+class XSession:
+    """Xvfb and openbox on a display of their own, with a temporary home."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="pelora-e2e-")
+        self._procs = []
+        try:
+            self.display = self._start_server()
+            self.env = self._make_env()
+            self._start_window_manager()
+        except BaseException:
+            self.close()
+            raise
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_exc):
+        self.close()
+
+    def close(self):
+        for proc in reversed(self._procs):
+            stop_process(proc)
+        self._procs.clear()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def spawn(self, args, **kwargs):
+        """Starts a process in the session, stopped when the session closes."""
+        kwargs.setdefault("env", self.env)
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
+        proc = spawn(args, **kwargs)
+        self._procs.append(proc)
+        return proc
+
+    def stop(self, proc, grace=3.0):
+        stop_process(proc, grace)
+        if proc in self._procs:
+            self._procs.remove(proc)
+
+    def _start_server(self):
+        read_end, write_end = os.pipe()
+        try:
+            with open(os.path.join(self.dir, "xvfb.log"), "wb") as log:
+                self.xvfb = spawn(
+                    ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
+                     "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24"],
+                    pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log)
+            self._procs.append(self.xvfb)
+            os.close(write_end)
+            write_end = -1
+            # The server writes its display number once it accepts clients.
+            number = b""
+            deadline = time.monotonic() + START_TIMEOUT
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([read_end], [], [], left)[0]:
+                    raise RuntimeError("Xvfb did not report a display number in time")
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise RuntimeError(f"Xvfb ended before it was ready: {self._log('xvfb.log')}")
+                number += chunk
+            return ":" + number.decode().strip()
+        finally:
+            os.close(read_end)
+            if write_end >= 0:
+                os.close(write_end)
+
+    def _make_env(self):
+        home = os.path.join(self.dir, "home")
+        runtime = os.path.join(self.dir, "runtime")
+        os.makedirs(home)
+        os.makedirs(runtime, mode=0o700)
+        env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "XAUTHORITY")}
+        env.update({
+            "DISPLAY": self.display,
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "XDG_RUNTIME_DIR": runtime,
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+        })
+        return env
+
+    def _start_window_manager(self):
+        rc = os.path.join(self.dir, "openbox-rc.xml")
+        with open(rc, "w", encoding="utf-8") as f:
+            f.write(_OPENBOX_RC)
+        with open(os.path.join(self.dir, "openbox.log"), "wb") as log:
+            self.wm = self.spawn(["openbox", "--sm-disable", "--config-file", rc], stdout=log, stderr=log)
+        if not wait_until(self._wm_ready, START_TIMEOUT, 0.05):
+            raise RuntimeError(f"openbox did not come up: {self._log('openbox.log')}")
+
+    def _wm_ready(self):
+        if self.wm.poll() is not None:
+            raise RuntimeError(f"openbox ended with status {self.wm.returncode}: {self._log('openbox.log')}")
+        out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+        return "window id" in out
+
+    def _log(self, name):
+        try:
+            with open(os.path.join(self.dir, name), encoding="utf-8", errors="replace") as f:
+                return f.read().strip()[-2000:]
+        except OSError:
+            return ""
+
+    def run(self, args, check=True):
+        """Runs an X tool on the session's display; returns its output."""
+        done = subprocess.run(args, env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=30, preexec_fn=_die_with_parent)
+        if check and done.returncode != 0:
+            raise RuntimeError(f"{' '.join(args)} failed with status {done.returncode}: "
+                               f"{done.stderr.decode(errors='replace').strip()}")
+        return done.stdout.decode("utf-8", errors="replace")
+
+    def screenshot(self):
+        """The whole screen as it is now."""
+        blob = subprocess.run(["import", "-display", self.display, "-window", "root",
+                               "-depth", "8", "ppm:-"],
+                              env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=30, check=True, preexec_fn=_die_with_parent).stdout
+        return Image.from_ppm(blob)
+
+    def key(self, *keys):
+        """Types keys (xdotool names, such as Tab, shift+Tab, space, Return)
+        into the window that has the focus."""
+        self.run(["xdotool", "key", "--delay", "30", *keys])
+
+    def click(self, x, y, button=1):
+        """Moves the pointer to the screen position (x, y) and clicks there."""
+        self.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)])
+
+    def focused_window(self):
+        out = self.run(["xdotool", "getwindowfocus", "-f"], check=False).strip()
+        return int(out) if out.isdigit() else None
