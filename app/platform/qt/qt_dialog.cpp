@@ -97,7 +97,7 @@ void CQtDialog::keyPressEvent(QKeyEvent* e) {
   // Keys the focused button does not use arrive here.
   const bool shiftF10 = e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier;
   if (e->key() == Qt::Key_Menu || shiftF10) {
-    OpenWindowMenu(ClientOrigin());
+    OpenWindowMenu(ClientOrigin(), true);
   } else if (e->key() == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) {
     DialogAccess::Command(m_dlg, kIdHelp, 0);
   } else {
@@ -113,20 +113,21 @@ void CQtDialog::closeEvent(QCloseEvent* e) {
 }
 
 void CQtDialog::contextMenuEvent(QContextMenuEvent* e) {
-  OpenWindowMenu(e->reason() == QContextMenuEvent::Mouse ? e->globalPos() : ClientOrigin());
+  const bool fromKeyboard = e->reason() != QContextMenuEvent::Mouse;
+  OpenWindowMenu(fromKeyboard ? ClientOrigin() : e->globalPos(), fromKeyboard);
 }
 
 bool CQtDialog::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::ContextMenu &&
       static_cast<QContextMenuEvent*>(e)->reason() != QContextMenuEvent::Mouse) {
-    OpenWindowMenu(ClientOrigin());
+    OpenWindowMenu(ClientOrigin(), true);
     return true;
   }
   return QDialog::eventFilter(watched, e);
 }
 
-void CQtDialog::OpenWindowMenu(QPoint globalPos) {
-  if (m_sysMenu) m_windowMenu.Open(*m_sysMenu, globalPos);
+void CQtDialog::OpenWindowMenu(QPoint globalPos, bool fromKeyboard) {
+  if (m_sysMenu) m_windowMenu.Open(*m_sysMenu, globalPos, fromKeyboard);
 }
 
 QPoint CQtDialog::ClientOrigin() const { return mapToGlobal(QPoint(0, 0)); }

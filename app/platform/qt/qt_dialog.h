@@ -50,7 +50,7 @@ class CQtDialog : public QDialog {
 
  private:
   void CreateControls(const DialogTemplate& tpl, const DialogUnits& units);
-  void OpenWindowMenu(QPoint globalPos);
+  void OpenWindowMenu(QPoint globalPos, bool fromKeyboard);
   QPoint ClientOrigin() const;
 
   CDialogBase& m_dlg;

@@ -14,7 +14,7 @@ CQtWindowMenu::CQtWindowMenu(QWidget* owner, std::function<void(unsigned)> chose
   });
 }
 
-void CQtWindowMenu::Open(const CMenu& menu, QPoint globalPos) {
+void CQtWindowMenu::Open(const CMenu& menu, QPoint globalPos, bool fromKeyboard) {
   if (IsOpen()) return;
   m_pMenu->clear();
   for (const MenuItem& item : menu.Items()) {
@@ -27,6 +27,14 @@ void CQtWindowMenu::Open(const CMenu& menu, QPoint globalPos) {
     }
   }
   m_pMenu->popup(globalPos);
+  if (fromKeyboard) {
+    for (QAction* action : m_pMenu->actions()) {
+      if (!action->isSeparator()) {
+        m_pMenu->setActiveAction(action);
+        break;
+      }
+    }
+  }
 }
 
 bool CQtWindowMenu::IsOpen() const { return m_pMenu->isVisible(); }

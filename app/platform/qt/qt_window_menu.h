@@ -19,8 +19,10 @@ class CQtWindowMenu {
   CQtWindowMenu& operator=(const CQtWindowMenu&) = delete;
 
   // Shows the items at that global position, built afresh from `menu`;
-  // nothing happens while the menu is already open.
-  void Open(const CMenu& menu, QPoint globalPos);
+  // nothing happens while the menu is already open. Opened from the
+  // keyboard, the first item is selected, so that the arrow keys move on
+  // from it.
+  void Open(const CMenu& menu, QPoint globalPos, bool fromKeyboard);
   bool IsOpen() const;
 
  private:

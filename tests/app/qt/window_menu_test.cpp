@@ -64,6 +64,7 @@ TEST_F(WindowMenuTest, RightClickOnTheBackgroundOpensItAtThePointer) {
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(ItemTexts(*menu), QStringList({kCloseItem, QStringLiteral("-"), kAboutItem}));
     EXPECT_EQ(menu->pos(), w.mapToGlobal(background));
+    EXPECT_EQ(menu->activeAction(), nullptr) << "opened by the mouse, nothing is selected";
     menu->close();
 
     for (const QString& text : {QStringLiteral("OK"), QStringLiteral("Render")}) {
@@ -102,8 +103,11 @@ TEST_F(WindowMenuTest, KeyboardOpensItAtTheClientAreaWhileAButtonHasTheFocus) {
       ASSERT_NE(menu, nullptr);
       EXPECT_EQ(menu->pos(), w.mapToGlobal(QPoint(0, 0)));
       EXPECT_TRUE(FindItem(*menu, kAboutItem));
-      // Close from the menu ends the dialog as the close box does.
-      ChooseItem(*menu, kCloseItem);
+      // Opened by the keyboard, the first item is selected: Enter chooses
+      // Close, which ends the dialog as the close box does.
+      ASSERT_NE(menu->activeAction(), nullptr);
+      EXPECT_EQ(menu->activeAction()->text(), kCloseItem);
+      QTest::keyClick(menu, Qt::Key_Return);
     });
     EXPECT_EQ(code, kIdCancel);
   }
@@ -130,6 +134,7 @@ TEST_F(WindowMenuTest, AboutItemOpensTheAboutBoxAndLeavesTheDialogAsItWas) {
           .When(kAboutCaption,
                 [&](QDialog& about) {
                   EXPECT_NE(&about, main);
+                  EXPECT_EQ(OpenMenu(), nullptr);
                   EXPECT_TRUE(about.isModal());
                   EXPECT_EQ(about.parentWidget(), main) << "owned by the render dialog";
                   EXPECT_EQ(about.minimumSize(), about.maximumSize()) << "fixed size";
