@@ -122,3 +122,25 @@ def off_colour(picture, colour, rects):
                     if first is None:
                         first = (left + x, y, tuple(part[x * 3:x * 3 + 3]))
     return (wrong, first) if wrong else None
+
+
+def picture_problem(shot, source, background):
+    """None when the client area shot shows the frame buffer image source as
+    the program's display does, with plain background elsewhere right of the
+    buttons' column; otherwise what is wrong."""
+    side = image_side(shot.width, shot.height)
+    problem = difference(shot.crop(IMAGE_LEFT, IMAGE_TOP, side, side), scaled_view(source, side),
+                         f"the {side}x{side} square at ({IMAGE_LEFT}, {IMAGE_TOP})")
+    if problem:
+        return problem
+    right = IMAGE_LEFT + side
+    bottom = IMAGE_TOP + side
+    outside = [(IMAGE_LEFT, 0, shot.width - IMAGE_LEFT, IMAGE_TOP),
+               (right, IMAGE_TOP, shot.width - right, side),
+               (IMAGE_LEFT, bottom, shot.width - IMAGE_LEFT, shot.height - bottom)]
+    drawn = off_colour(shot, background, outside)
+    if drawn:
+        count, (x, y, colour) = drawn
+        return (f"{count} pixels outside the square are not the background {background}; "
+                f"first at ({x}, {y}): {colour}")
+    return None

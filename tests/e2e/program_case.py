@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 import unittest
 
-from image import IMAGE_LEFT, IMAGE_TOP, Image, difference, image_side, off_colour, scaled_view
+from image import Image, picture_problem
 from pelora_app import PeloraApp, find_buttons
 from x_session import XSession
 
@@ -57,29 +57,9 @@ class ProgramCase(unittest.TestCase):
         self.assertEqual(len(rects), 3, f"controls in the button column: {rects}")
         return rects
 
-    def picture_problem(self, shot, source, background):
-        """None when the client area shows source as the display does, the
-        rest right of the buttons' column plain background; else what is wrong."""
-        side = image_side(shot.width, shot.height)
-        problem = difference(shot.crop(IMAGE_LEFT, IMAGE_TOP, side, side), scaled_view(source, side),
-                             f"the {side}x{side} square at ({IMAGE_LEFT}, {IMAGE_TOP})")
-        if problem:
-            return problem
-        right = IMAGE_LEFT + side
-        bottom = IMAGE_TOP + side
-        outside = [(IMAGE_LEFT, 0, shot.width - IMAGE_LEFT, IMAGE_TOP),
-                   (right, IMAGE_TOP, shot.width - right, side),
-                   (IMAGE_LEFT, bottom, shot.width - IMAGE_LEFT, shot.height - bottom)]
-        drawn = off_colour(shot, background, outside)
-        if drawn:
-            count, (x, y, colour) = drawn
-            return (f"{count} pixels outside the square are not the background {background}; "
-                    f"first at ({x}, {y}): {colour}")
-        return None
-
     def assert_shows(self, app, source, background, what):
         """The client area comes to show source (within a bounded wait)."""
-        problem = app.wait_picture(lambda shot: self.picture_problem(shot, source, background))
+        problem = app.wait_picture(lambda shot: picture_problem(shot, source, background))
         if problem:
             client = app.geometry()[2:]
             self.fail(f"{what}, client area {client[0]}x{client[1]}: {problem}")

@@ -83,7 +83,7 @@ _OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
   <placement><policy>Smart</policy><center>yes</center></placement>
-  <theme><name>Clearlooks</name><titleLayout>NLIMC</titleLayout></theme>
+  <theme><name>Clearlooks</name><titleLayout>{title_layout}</titleLayout></theme>
   <desktops><number>1</number></desktops>
   <keyboard>
     <keybind key="A-F4"><action name="Close"/></keybind>
@@ -107,9 +107,13 @@ _OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
 
 
 class XSession:
-    """Xvfb and openbox on a display of their own, with a temporary home."""
+    """Xvfb and openbox on a display of their own, with a temporary home.
 
-    def __init__(self):
+    title_layout is openbox's: N the icon, L the caption, I, M and C the
+    iconify, maximise and close buttons."""
+
+    def __init__(self, title_layout="NLIMC"):
+        self.title_layout = title_layout
         self.dir = tempfile.mkdtemp(prefix="pelora-e2e-")
         self._procs = []
         try:
@@ -194,7 +198,7 @@ class XSession:
     def _start_window_manager(self):
         rc = os.path.join(self.dir, "openbox-rc.xml")
         with open(rc, "w", encoding="utf-8") as f:
-            f.write(_OPENBOX_RC)
+            f.write(_OPENBOX_RC.format(title_layout=self.title_layout))
         with open(os.path.join(self.dir, "openbox.log"), "wb") as log:
             self.wm = self.spawn(["openbox", "--sm-disable", "--config-file", rc], stdout=log, stderr=log)
         if not wait_until(self._wm_ready, START_TIMEOUT, 0.05):
