@@ -30,22 +30,23 @@ void DrawImage(CDialogBase* wnd) {
   const int s = ImageSide(wnd->GetClientRect());
   const std::uint8_t* buf = GetImage();
 
-  // The source column x * IMAGE_SIZE / s as a quotient and remainder that
-  // grow by IMAGE_SIZE / s and IMAGE_SIZE % s per destination column: the
-  // same columns as the division, without one per pixel.
-  const int step = s > 0 ? IMAGE_SIZE / s : 0;
+  // The source pixel of column x is x * IMAGE_SIZE / s; it advances by
+  // IMAGE_SIZE / s pixels per column, plus one whenever the remainder, which
+  // grows by IMAGE_SIZE % s, reaches s: the same pixels as the division,
+  // without one per pixel.
+  const int step = s > 0 ? IMAGE_SIZE / s * PIXEL_BYTES : 0;
   const int rest = s > 0 ? IMAGE_SIZE % s : 0;
   for (int y = 0; y < s; ++y) {
-    const std::uint8_t* row = buf + (y * IMAGE_SIZE / s) * IMAGE_SIZE * PIXEL_BYTES;
-    int col = 0;
+    const std::uint8_t* src = buf + (y * IMAGE_SIZE / s) * IMAGE_SIZE * PIXEL_BYTES;
+    const int dy = y + kImageMarginTop;
     int rem = 0;
-    for (int x = 0; x < s; ++x) {
-      surface.SetPixel(x + kImageMarginLeft, y + kImageMarginTop, PixelColor(row + col * PIXEL_BYTES));
-      col += step;
+    for (int dx = kImageMarginLeft; dx < kImageMarginLeft + s; ++dx) {
+      surface.SetPixel(dx, dy, PixelColor(src));
+      src += step;
       rem += rest;
       if (rem >= s) {
         rem -= s;
-        ++col;
+        src += PIXEL_BYTES;
       }
     }
   }
