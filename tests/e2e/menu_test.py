@@ -49,8 +49,9 @@ class MenuTest(ProgramCase):
                 self.choose_about(app, popup, choosing)
                 about = app.wait_window(ABOUT_CAPTION)
                 app.wait_gone(popup)
-                self.assertEqual(app.prop(about, "WM_TRANSIENT_FOR").split()[-1], hex(app.window),
-                                 "the About box belongs to the main window")
+                owner = app.prop(about, "WM_TRANSIENT_FOR")
+                self.assertTrue(owner.endswith(hex(app.window)),
+                                f"the About box is transient for {owner!r}, not the main window")
                 self.assertIn("_NET_WM_STATE_MODAL", app.prop(about, "_NET_WM_STATE"))
 
                 # Modal: a click on "Render" behind it does nothing, and the
@@ -84,11 +85,13 @@ class MenuTest(ProgramCase):
         with self.subTest(key="Escape: closes the menu only"), self.program() as app:
             app.session.run(["xdotool", "mousemove", *map(str, app.to_screen(*self.background_spot(app)))])
             before = app.settle()
-            popup = self.open_menu(app, "right click")
-            app.session.key("Escape")
-            app.wait_gone(popup)
+            # Twice: the second right click, in the same place at once, comes
+            # soon enough after the first to make a double click.
+            for _ in range(2):
+                popup = self.open_menu(app, "right click")
+                app.session.key("Escape")
+                app.wait_gone(popup)
             after = app.settle()
-            app.check_alive()
             self.assertEqual(app.windows(), [app.window])
             self.assertTrue(after.data == before.data, "the main window differs from before the menu")
 

@@ -11,8 +11,9 @@ from x_session import START_TIMEOUT, wait_until
 MAIN_CAPTION = "Pelora"
 ABOUT_CAPTION = "Peloraのﾊﾞｰｼﾞｮﾝ情報"
 
-# Logical pixels are screen pixels, on the X11 backend, whatever the
-# environment of the test run says.
+# The X11 backend with logical pixels equal to screen pixels and a fixed font
+# resolution, whatever the environment of the test run says, so that the
+# layout is the same on every machine.
 PROGRAM_ENV = {
     "QT_QPA_PLATFORM": "xcb",
     "QT_SCALE_FACTOR": "1",
@@ -69,9 +70,6 @@ class PeloraApp:
             return self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             return None
-
-    def stop(self):
-        self.session.stop(self.proc)
 
     def windows(self):
         """The process's mapped windows: its top-level clients and open popups."""

@@ -2,10 +2,11 @@
 number the server picks itself, openbox on it with a configuration of its
 own, and the X tools pointed at it.
 
-Every process started here is stopped by its pid when the session closes,
-when the interpreter exits, or on SIGTERM, SIGINT and SIGHUP; each child also
-gets SIGKILL from the kernel should this process die first. So tests may run
-in parallel, each in its own session, and leave nothing running."""
+Every process started here is stopped by its pid, and the session's
+temporary directory removed, when the session closes, when the interpreter
+exits, or on SIGTERM, SIGINT and SIGHUP; each child also gets SIGKILL from
+the kernel should this process die first. So tests may run in parallel,
+each in its own session, and leave nothing running."""
 
 import atexit
 import ctypes
@@ -14,7 +15,6 @@ import select
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 
@@ -28,6 +28,7 @@ START_TIMEOUT = 20.0  # seconds for the server, the manager or a window to come 
 _PR_SET_PDEATHSIG = 1
 _libc = ctypes.CDLL(None, use_errno=True)
 _running = []  # Popen objects this process started and has not reaped yet
+_temp_dirs = []  # session directories not yet removed
 
 
 def _die_with_parent():
@@ -57,10 +58,24 @@ def spawn(args, **kwargs):
 def _stop_all():
     for proc in reversed(list(_running)):
         stop_process(proc, grace=1.0)
+    for path in list(_temp_dirs):
+        shutil.rmtree(path, ignore_errors=True)
+    _temp_dirs.clear()
 
 
 def _exit_on_signal(signum, _frame):
-    sys.exit(128 + signum)  # unwinds through every finally, then atexit
+    # Ends everything here and leaves at once: a test framework may catch
+    # SystemExit, and a Popen.wait() interrupted by the signal must not be
+    # entered again from the handler.
+    for proc in _running:
+        if proc.returncode is None:
+            try:
+                os.kill(proc.pid, signal.SIGKILL)
+            except OSError:
+                pass
+    for path in _temp_dirs:
+        shutil.rmtree(path, ignore_errors=True)
+    os._exit(128 + signum)
 
 
 atexit.register(_stop_all)
@@ -79,31 +94,7 @@ def wait_until(condition, timeout, interval=0.02):
         time.sleep(interval)
 
 
-_OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
-  <placement><policy>Smart</policy><center>yes</center></placement>
-  <theme><name>Clearlooks</name><titleLayout>{title_layout}</titleLayout></theme>
-  <desktops><number>1</number></desktops>
-  <keyboard>
-    <keybind key="A-F4"><action name="Close"/></keybind>
-  </keyboard>
-  <mouse>
-    <context name="Client">
-      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
-      <mousebind button="Middle" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
-      <mousebind button="Right" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
-    </context>
-    <context name="Titlebar">
-      <mousebind button="Left" action="Drag"><action name="Move"/></mousebind>
-    </context>
-    <context name="Close">
-      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
-      <mousebind button="Left" action="Click"><action name="Close"/></mousebind>
-    </context>
-  </mouse>
-</openbox_config>
-"""
+_OPENBOX_RC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "openbox-rc.xml")
 
 
 class XSession:
@@ -115,6 +106,7 @@ class XSession:
     def __init__(self, title_layout="NLIMC"):
         self.title_layout = title_layout
         self.dir = tempfile.mkdtemp(prefix="pelora-e2e-")
+        _temp_dirs.append(self.dir)
         self._procs = []
         try:
             self.display = self._start_server()
@@ -135,6 +127,8 @@ class XSession:
             stop_process(proc)
         self._procs.clear()
         shutil.rmtree(self.dir, ignore_errors=True)
+        if self.dir in _temp_dirs:
+            _temp_dirs.remove(self.dir)
 
     def spawn(self, args, **kwargs):
         """Starts a process in the session, stopped when the session closes."""
@@ -143,11 +137,6 @@ class XSession:
         proc = spawn(args, **kwargs)
         self._procs.append(proc)
         return proc
-
-    def stop(self, proc, grace=3.0):
-        stop_process(proc, grace)
-        if proc in self._procs:
-            self._procs.remove(proc)
 
     def _start_server(self):
         read_end, write_end = os.pipe()
@@ -197,8 +186,11 @@ class XSession:
 
     def _start_window_manager(self):
         rc = os.path.join(self.dir, "openbox-rc.xml")
+        with open(_OPENBOX_RC, encoding="utf-8") as f:
+            config = f.read().replace("<titleLayout>NLIMC</titleLayout>",
+                                      f"<titleLayout>{self.title_layout}</titleLayout>")
         with open(rc, "w", encoding="utf-8") as f:
-            f.write(_OPENBOX_RC.format(title_layout=self.title_layout))
+            f.write(config)
         with open(os.path.join(self.dir, "openbox.log"), "wb") as log:
             self.wm = self.spawn(["openbox", "--sm-disable", "--config-file", rc], stdout=log, stderr=log)
         if not wait_until(self._wm_ready, START_TIMEOUT, 0.05):
