@@ -67,9 +67,11 @@ class RandomInput:
         self.check_answering()
 
     def warm_up(self):
-        """Each kind of action once, at the largest and the smallest client
-        area, so that caches and the heap reach their working size."""
-        for size in ((SCREEN_WIDTH, SCREEN_HEIGHT), (1, 1)):
+        """Each kind of action at the largest and the smallest client area,
+        twice: the second large picture buffer comes from the heap, whose
+        allocator serves large blocks from mappings only until the first
+        is freed."""
+        for size in ((SCREEN_WIDTH, SCREEN_HEIGHT), (1, 1)) * 2:
             self.note(f"resize {size[0]}x{size[1]}")
             self.app.request_size(*size)
             self.app.settle()

@@ -27,7 +27,7 @@ from x_session import XSession
 DEFAULT_SEED = 20261222
 DEFAULT_ACTIONS = 3000
 DEFAULT_SECONDS = 240
-WARM_UP_ACTIONS = 150
+WARM_UP_ACTIONS = 300  # the heap reaches its working size within these
 MEMORY_GROWTH_LIMIT = 8 * 1024 * 1024
 EXIT_TIMEOUT = 30.0  # a sanitizer's leak check at exit takes a while
 
