@@ -30,7 +30,8 @@ class WindowTest(ProgramCase):
                              "all functions or decorations asked for")
             self.assertEqual(functions & (MWM_FUNC_RESIZE | MWM_FUNC_CLOSE), MWM_FUNC_RESIZE | MWM_FUNC_CLOSE,
                              "not resizable or closable")
-            self.assertFalse(functions & MWM_FUNC_MINIMIZE_MAXIMIZE or decorations & MWM_DECOR_MINIMIZE_MAXIMIZE,
+            self.assertFalse(functions & MWM_FUNC_MINIMIZE_MAXIMIZE
+                             or decorations & MWM_DECOR_MINIMIZE_MAXIMIZE,
                              f"minimise or maximise asked for: functions 0x{functions:x}, "
                              f"decorations 0x{decorations:x}")
             allowed = app.prop(app.window, "_NET_WM_ALLOWED_ACTIONS")

@@ -74,13 +74,22 @@ class MenuTest(ProgramCase):
                 app.session.key("Return")
                 self.assertEqual(app.wait_exit(5.0), 0)
 
+    # (how the menu is opened, how its Close item is chosen): by its access
+    # key, and by going down past the About item, which wraps round to Close
+    # when the two are the menu's only items.
+    CLOSE_WAYS = [
+        ("right click", "c"),
+        ("Shift+F10", "Down Down Return"),
+    ]
+
     def test_close_item_and_escape(self):
-        with self.subTest(key="c: the Close item"), self.program() as app:
-            self.open_menu(app, "right click")
-            start = time.monotonic()
-            app.session.key("c")
-            self.assertEqual(app.wait_exit(1.0 - (time.monotonic() - start)), 0,
-                             "the Close item did not end the program at once")
+        for opening, choosing in self.CLOSE_WAYS:
+            with self.subTest(menu=opening, choose=choosing), self.program() as app:
+                self.open_menu(app, opening)
+                start = time.monotonic()
+                app.session.key(*choosing.split())
+                status = app.wait_exit(max(start + 1.0 - time.monotonic(), 0.0))
+                self.assertEqual(status, 0, "the Close item did not end the program at once")
 
         with self.subTest(key="Escape: closes the menu only"), self.program() as app:
             app.session.run(["xdotool", "mousemove", *map(str, app.to_screen(*self.background_spot(app)))])

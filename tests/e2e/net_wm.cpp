@@ -58,8 +58,8 @@ int Ping(Display* dpy, Window win, int timeoutMs) {
   // The answer comes to the root window with the structure masks; the window
   // manager pings too, so the stamp tells this ping's answer from others'.
   XSelectInput(dpy, root, StructureNotifyMask | SubstructureNotifyMask);
-  const long stamp = (static_cast<long>(getpid()) << 8 ^ static_cast<long>(Clock::now().time_since_epoch().count())) &
-                     0x7FFFFFFF;
+  const long now = static_cast<long>(Clock::now().time_since_epoch().count());
+  const long stamp = (static_cast<long>(getpid()) << 8 ^ now) & 0x7FFFFFFF;
 
   XEvent ev = ClientMessage32(win, protocols);
   ev.xclient.data.l[0] = static_cast<long>(ping);

@@ -98,7 +98,8 @@ class PeloraApp:
     def popups(self):
         """The open popup menus: the process's windows that bypass the window manager."""
         return [w for w in self.windows()
-                if "Override Redirect State: yes" in self.session.run(["xwininfo", "-id", str(w)], check=False)]
+                if "Override Redirect State: yes"
+                in self.session.run(["xwininfo", "-id", str(w)], check=False)]
 
     def wait_window(self, caption, timeout=START_TIMEOUT):
         def found():
