@@ -5,16 +5,6 @@
 
 #include "frame_buffer.h"
 
-namespace {
-
-// BytesToColor() in a form the compiler can inline: a call per pixel took
-// more time than the drawing itself.
-inline ColorRef PixelColor(const std::uint8_t* pixel) {
-  return std::uint32_t{pixel[0]} | std::uint32_t{pixel[1]} << 8 | std::uint32_t{pixel[2]} << 16;
-}
-
-}  // namespace
-
 int ImageSide(const Rect& client) {
   const int h = std::max(client.Height() - kImageMarginTop - kImageMarginBottom, 0);
   const int w = std::max(client.Width() - kImageMarginRight - kImageMarginLeft, 0);
@@ -26,7 +16,8 @@ void DrawImage(CDialogBase* wnd) {
   // fields stay in registers, while the pixel stores could alias those of
   // the window's own and force a reload per pixel.
   CSurface* dc = wnd->GetDC();
-  CSurface surface = dc ? *dc : CSurface(nullptr, 0, 0, 0);
+  if (dc == nullptr) return;
+  CSurface surface = *dc;
   const int s = ImageSide(wnd->GetClientRect());
   const std::uint8_t* buf = GetImage();
 
@@ -41,7 +32,7 @@ void DrawImage(CDialogBase* wnd) {
     const int dy = y + kImageMarginTop;
     int rem = 0;
     for (int dx = kImageMarginLeft; dx < kImageMarginLeft + s; ++dx) {
-      surface.SetPixel(dx, dy, PixelColor(src));
+      surface.SetPixel(dx, dy, BytesToColor(src));
       src += step;
       rem += rest;
       if (rem >= s) {

@@ -22,7 +22,3 @@ void ColorToBytes(std::uint8_t* pixel, const Vector3& col) {
   pixel[1] = static_cast<std::uint8_t>(static_cast<int>(col.y * 255.9));
   pixel[2] = static_cast<std::uint8_t>(static_cast<int>(col.z * 255.9));
 }
-
-std::uint32_t BytesToColor(const std::uint8_t* pixel) {
-  return std::uint32_t{pixel[0]} | std::uint32_t{pixel[1]} << 8 | std::uint32_t{pixel[2]} << 16;
-}

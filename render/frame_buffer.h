@@ -34,5 +34,8 @@ void FillTestPattern();
 void ColorToBytes(std::uint8_t* pixel, const Vector3& col);
 
 // The 24-bit colour of a pixel as red | green << 8 | blue << 16 (red in the
-// lowest byte, the Windows COLORREF layout).
-std::uint32_t BytesToColor(const std::uint8_t* pixel);
+// lowest byte, the Windows COLORREF layout). Inline: the display calls it
+// for every pixel it draws.
+inline std::uint32_t BytesToColor(const std::uint8_t* pixel) {
+  return std::uint32_t{pixel[0]} | std::uint32_t{pixel[1]} << 8 | std::uint32_t{pixel[2]} << 16;
+}
