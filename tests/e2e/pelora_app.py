@@ -112,7 +112,7 @@ class PeloraApp:
             raise AssertionError(f"no window captioned {caption!r} appeared in {timeout:.0f} s")
         return window
 
-    def wait_popup(self, timeout=START_TIMEOUT):
+    def wait_popup(self, timeout=5.0):
         def found():
             self.check_alive()
             return self.popups()

@@ -15,6 +15,7 @@ import select
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -24,6 +25,7 @@ SCREEN_WIDTH = 1280
 SCREEN_HEIGHT = 1024
 
 START_TIMEOUT = 20.0  # seconds for the server, the manager or a window to come up
+SERVER_STARTS = 3
 
 _PR_SET_PDEATHSIG = 1
 _libc = ctypes.CDLL(None, use_errno=True)
@@ -139,6 +141,26 @@ class XSession:
         return proc
 
     def _start_server(self):
+        """Starts Xvfb and returns its display. A server that has just shut
+        down elsewhere may still remove the socket of the display number it
+        gave up, after a new server took that number: a start is checked by
+        connecting, and tried again when no client gets through."""
+        for _ in range(SERVER_STARTS):
+            display = self._launch_server()
+            if wait_until(lambda: self._server_answers(display), 5.0, 0.05):
+                return display
+            print(f"x_session: Xvfb on {display} takes no clients; starting another", file=sys.stderr)
+            self._procs.remove(self.xvfb)
+            stop_process(self.xvfb)
+        raise RuntimeError(f"no Xvfb took clients in {SERVER_STARTS} starts: {self._log('xvfb.log')}")
+
+    def _server_answers(self, display):
+        done = subprocess.run(["xprop", "-display", display, "-root", "-len", "0", "WM_NAME"],
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=30,
+                              preexec_fn=_die_with_parent)
+        return done.returncode == 0
+
+    def _launch_server(self):
         read_end, write_end = os.pipe()
         try:
             with open(os.path.join(self.dir, "xvfb.log"), "wb") as log:
