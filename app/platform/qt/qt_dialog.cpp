@@ -113,8 +113,15 @@ void CQtDialog::closeEvent(QCloseEvent* e) {
 }
 
 void CQtDialog::contextMenuEvent(QContextMenuEvent* e) {
-  const bool fromKeyboard = e->reason() != QContextMenuEvent::Mouse;
-  OpenWindowMenu(fromKeyboard ? ClientOrigin() : e->globalPos(), fromKeyboard);
+  if (e->reason() != QContextMenuEvent::Mouse) {
+    OpenWindowMenu(ClientOrigin(), true);
+    return;
+  }
+  // Opened once the right press has been handled in full: when the press
+  // is the second of a double click, the double-click event that follows it
+  // would otherwise reach the new menu and close it at once.
+  const QPoint pos = e->globalPos();
+  QMetaObject::invokeMethod(this, [this, pos] { OpenWindowMenu(pos, false); }, Qt::QueuedConnection);
 }
 
 bool CQtDialog::eventFilter(QObject* watched, QEvent* e) {
