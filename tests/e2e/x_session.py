@@ -141,9 +141,7 @@ class XSession:
         return proc
 
     def _start_server(self):
-        """Starts Xvfb and returns its display. A server that has just shut
-        down elsewhere may still remove the socket of the display number it
-        gave up, after a new server took that number: a start is checked by
+        """Starts Xvfb and returns its display. A start is checked by
         connecting, and tried again when no client gets through."""
         for _ in range(SERVER_STARTS):
             display = self._launch_server()
@@ -165,7 +163,11 @@ class XSession:
         try:
             with open(os.path.join(self.dir, "xvfb.log"), "wb") as log:
                 self.xvfb = spawn(
-                    ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
+                    # -noreset: by default the server resets when its last
+                    # client leaves, and refuses connections while it does,
+                    # so the readiness probe's own disconnect would race
+                    # the window manager's connect.
+                    ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
                      "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24"],
                     pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log)
             self._procs.append(self.xvfb)
