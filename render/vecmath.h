@@ -71,8 +71,19 @@ inline Vector4* Transform4(Vector4* out, const Vector4& v, const Matrix& m) {
   return out;
 }
 
+// The first three components of a 4-vector, and writing them back with w
+// left as it was: the "3" operations on a Vector4 are their Vector3 forms
+// between the two.
+inline Vector3 Xyz(const Vector4& v) { return {v.x, v.y, v.z}; }
+inline Vector4* SetXyz(Vector4* out, const Vector3& v) {
+  out->x = v.x;
+  out->y = v.y;
+  out->z = v.z;
+  return out;
+}
+
 inline float Dot3(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline float Dot3(const Vector4& a, const Vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float Dot3(const Vector4& a, const Vector4& b) { return Dot3(Xyz(a), Xyz(b)); }
 
 inline Vector3* Cross3(Vector3* out, const Vector3& a, const Vector3& b) {
   *out = Vector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
@@ -80,11 +91,7 @@ inline Vector3* Cross3(Vector3* out, const Vector3& a, const Vector3& b) {
 }
 inline Vector4* Cross3(Vector4* out, const Vector4& a, const Vector4& b) {
   Vector3 c;
-  Cross3(&c, Vector3(a.x, a.y, a.z), Vector3(b.x, b.y, b.z));
-  out->x = c.x;
-  out->y = c.y;
-  out->z = c.z;
-  return out;
+  return SetXyz(out, *Cross3(&c, Xyz(a), Xyz(b)));
 }
 
 // Divided by the four-component length.
@@ -102,11 +109,7 @@ inline Vector3* Normalize3(Vector3* out, const Vector3& v) {
 }
 inline Vector4* Normalize3(Vector4* out, const Vector4& v) {
   Vector3 n;
-  Normalize3(&n, Vector3(v.x, v.y, v.z));
-  out->x = n.x;
-  out->y = n.y;
-  out->z = n.z;
-  return out;
+  return SetXyz(out, *Normalize3(&n, Xyz(v)));
 }
 
 // All four components times s.
