@@ -4,6 +4,7 @@
 
 #include "icon_data.h"
 #include "resource.h"
+#include "version.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr ControlTemplate kRenderControls[] = {
 
 constexpr ControlTemplate kAboutControls[] = {
     {ControlKind::Icon, -1, "", IDR_APPICON, 11, 17, 20, 20, 0},
-    {ControlKind::Text, -1, "Pelora Version 1.0", 0, 40, 10, 119, 8, kCtlNoPrefix},
+    {ControlKind::Text, -1, "Pelora Version " PELORA_VERSION_SHORT, 0, 40, 10, 119, 8, kCtlNoPrefix},
     {ControlKind::Text, -1, "Copyright (C) 2026", 0, 40, 25, 119, 8, 0},
     {ControlKind::DefPushButton, 1, "OK", 0, 178, 7, 50, 14, kCtlTabStop},
 };
@@ -56,10 +57,10 @@ constexpr StringEntry kStrings[] = {
 };
 
 constexpr VersionData kVersion = {
-    {1, 0, 0, 1},
-    {1, 0, 0, 1},
-    "1, 0, 0, 1",
-    "1, 0, 0, 1",
+    {PELORA_VERSION_MAJOR, PELORA_VERSION_MINOR, PELORA_VERSION_PATCH, PELORA_VERSION_TWEAK},
+    {PELORA_VERSION_MAJOR, PELORA_VERSION_MINOR, PELORA_VERSION_PATCH, PELORA_VERSION_TWEAK},
+    PELORA_VERSION_COMMAS,
+    PELORA_VERSION_COMMAS,
     "Pelora ｱﾌﾟﾘｹｰｼｮﾝ",
     "Pelora MFC ｱﾌﾟﾘｹｰｼｮﾝ",
     "Pelora",
