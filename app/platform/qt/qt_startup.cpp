@@ -14,7 +14,8 @@
 
 namespace {
 
-// What every Qt 6 platform plugin declares in its metadata.
+// How the interface id starts that every Qt platform plugin declares in its
+// metadata (a version follows).
 constexpr QLatin1StringView kPlatformPluginIid("org.qt-project.Qt.QPA.QPlatformIntegrationFactoryInterface");
 
 enum class PluginState { kMissing, kBroken, kLoads };
