@@ -57,8 +57,11 @@ class CNativeWindow {
   // within OnInitDialog(), in which case the window is never shown.
   virtual void EndModal(int code) = 0;
 
-  // The client area's size in the pixels the surface has.
+  // The client area's size in the pixels the surface has: device pixels,
+  // on a platform that scales windows.
   virtual PixelSize ClientSize() const = 0;
+  // Device pixels per inch: kDefaultDpi times the window's scale factor.
+  virtual int Dpi() const;
   virtual bool IsMinimized() const = 0;
   virtual void SetIcon(IconHandle icon, bool big) = 0;
 
