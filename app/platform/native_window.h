@@ -102,6 +102,15 @@ class CModalEvents : public CWindowEvents {
   ~CModalEvents() = default;
 };
 
+// For backends that lay dialogs out themselves.
+// Dialog units to pixels, rounding as the dialog manager does: a horizontal
+// unit is baseX / 4 pixels, a vertical unit baseY / 8.
+Rect DialogUnitsToPixels(int x, int y, int cx, int cy, int baseX, int baseY);
+
+// The horizontal base unit from the width in pixels of the 52 letters
+// A-Z and a-z set in the dialog font: their average, rounded.
+int AverageCharWidth(int widthOf52Letters);
+
 namespace native {
 
 // Makes the window for `tpl`, owned by `owner` (the dialog it was opened

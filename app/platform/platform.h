@@ -233,11 +233,3 @@ class CPaintContext {
   CDialogBase* m_pWnd;
   CSurface* m_pSurface;
 };
-
-// Dialog units to pixels, rounding as the dialog manager does: a horizontal
-// unit is baseX / 4 pixels, a vertical unit baseY / 8.
-Rect DialogUnitsToPixels(int x, int y, int cx, int cy, int baseX, int baseY);
-
-// The horizontal base unit from the width in pixels of the 52 letters
-// A-Z and a-z set in the dialog font: their average, rounded.
-int AverageCharWidth(int widthOf52Letters);
