@@ -15,10 +15,12 @@ is started, sized, clicked at the same client point and watched at the same
 pixel in the same way, one run of it after each run of the program, so that
 the two series share the machine's load.
 
-Usage, after `cmake --preset release && cmake --build --preset release`:
+Usage:
 
-    bench/click_latency.py [--runs N] [--sides 512,1000] [--build-dir DIR]
+    bench/click_latency.py [--runs N] [--sides 512,1000] [--build-dir DIR] [--no-build]
 
+First brings the programs it runs up to date in the build directory (build/,
+the release preset's, configured when it is not yet), unless --no-build.
 The program is BUILD_DIR/app/pelora unless PELORA_EXE names another.
 Prints, for each side, the median, min and max in ms of each series and the
 ratio of the medians. Exit status 0, or 1 when something could not be
@@ -33,6 +35,7 @@ import sys
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
+sys.dont_write_bytecode = True
 
 import x_session  # noqa: E402
 from image import IMAGE_LEFT, IMAGE_TOP, image_side  # noqa: E402
@@ -49,6 +52,20 @@ SCREEN = (1600, 1200)
 
 SWAP_CAPTION = "Pelora picture swap"
 
+# What the runs need from the build; -j 6 leaves the rest of a shared
+# machine to others.
+TARGETS = ["pelora", "pelora_click_latency", "pelora_picture_swap", "pelora_net_wm"]
+BUILD_JOBS = "6"
+
+
+def build(build_dir):
+    if not os.path.exists(os.path.join(build_dir, "CMakeCache.txt")):
+        if os.path.abspath(build_dir) != os.path.join(REPO, "build"):
+            raise SystemExit(f"click_latency: {build_dir} is not a configured build directory")
+        subprocess.run(["cmake", "--preset", "release"], cwd=REPO, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build_dir, "-j", BUILD_JOBS, "--target", *TARGETS],
+                   check=True, stdout=subprocess.DEVNULL)
+
 
 def client_size(side):
     """The client area whose square has that side (margins 120 + 10 and 10 + 10)."""
@@ -58,7 +75,7 @@ def client_size(side):
 class PictureSwapApp(PeloraApp):
     """pelora_picture_swap in a session, found by its caption."""
 
-    def __init__(self, session, exe):  # pylint: disable=super-init-not-called
+    def __init__(self, session, exe):  # PeloraApp's, but for the caption
         self.session = session
         self.stdout_path = os.path.join(session.dir, "swap.stdout")
         self.stderr_path = os.path.join(session.dir, "swap.stderr")
@@ -81,7 +98,7 @@ class Bench:
                    if not os.access(p, os.X_OK)]
         if missing:
             raise SystemExit("click_latency: not built: " + ", ".join(missing) +
-                             "\n(build with: cmake --preset release && cmake --build --preset release)")
+                             "\n(build them with: cmake --preset release && cmake --build --preset release)")
         self.probe_options = ["--settle-ms", str(args.settle_ms), "--poll-us", str(args.poll_us)]
         self.render_point = {}  # side -> where "Render" is, in client coordinates
 
@@ -138,12 +155,15 @@ def main():
                         help="the probe's wait between moving the pointer and the press (300)")
     parser.add_argument("--poll-us", type=int, default=100,
                         help="the probe's pause between two reads of the watched pixel (100)")
+    parser.add_argument("--no-build", action="store_true", help="run what is built, as it is")
     parser.add_argument("-v", "--verbose", action="store_true", help="print every sample")
     args = parser.parse_args()
     sides = [int(s) for s in args.sides.split(",")]
     if args.runs < 1 or any(s < 1 for s in sides):
         parser.error("--runs and every side must be at least 1")
 
+    if not args.no_build:
+        build(args.build_dir)
     bench = Bench(args)
     width = max(SCREEN[0], WINDOW_POS[0] + client_size(max(sides))[0] + 40)
     height = max(SCREEN[1], WINDOW_POS[1] + client_size(max(sides))[1] + 60)
