@@ -1,0 +1,358 @@
+#include "render_pass.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "camera.h"
+#include "frame_buffer.h"
+#include "lanes.h"
+#include "pixel_ray.h"
+#include "triangle.h"
+
+// The wide lane set's instruction set, given to the one function that runs
+// it; the lane templates are inlined into it and take it on. AVX2 brings no
+// FMA instructions: they stay disabled (and contraction is off anyway).
+#if defined(__x86_64__)
+#define PELORA_WIDE_TARGET __attribute__((target("avx2")))
+#else
+#define PELORA_WIDE_TARGET
+#endif
+
+namespace {
+
+// The x, y, z and w of a 4-vector per column, each component an array, so
+// that a run of lanes loads each component at once.
+struct ColumnVectors {
+  float x[IMAGE_SIZE];
+  float y[IMAGE_SIZE];
+  float z[IMAGE_SIZE];
+  float w[IMAGE_SIZE];
+};
+
+// Only x, y and z, for the vectors whose w no later step reads; w is
+// loaded as a constant of no consequence.
+struct ColumnXyz {
+  float x[IMAGE_SIZE];
+  float y[IMAGE_SIZE];
+  float z[IMAGE_SIZE];
+};
+
+template <class F>
+PELORA_LANES void LoadColumns(LaneVector4<F>* v, const ColumnXyz& from, int j) {
+  Load(&v->x, &from.x[j]);
+  Load(&v->y, &from.y[j]);
+  Load(&v->z, &from.z[j]);
+  Splat(&v->w, 0.0f);
+}
+template <class F>
+PELORA_LANES void StoreColumns(ColumnXyz* to, int j, const LaneVector4<F>& v) {
+  Store(&to->x[j], v.x);
+  Store(&to->y[j], v.y);
+  Store(&to->z[j], v.z);
+}
+
+template <class F>
+PELORA_LANES void LoadColumns(LaneVector4<F>* v, const ColumnVectors& from, int j) {
+  Load(&v->x, &from.x[j]);
+  Load(&v->y, &from.y[j]);
+  Load(&v->z, &from.z[j]);
+  Load(&v->w, &from.w[j]);
+}
+template <class F>
+PELORA_LANES void StoreColumns(ColumnVectors* to, int j, const LaneVector4<F>& v) {
+  Store(&to->x[j], v.x);
+  Store(&to->y[j], v.y);
+  Store(&to->z[j], v.z);
+  Store(&to->w[j], v.w);
+}
+
+// Everything a pass forms before its first pixel. About 40 KiB, on the
+// stack of the pass: nothing is allocated.
+struct PassSetUp {
+  Matrix m;  // g_camera's inverse view-projection matrix
+  RayTerms terms;
+  TriangleSetUp tri;
+  bool flat;  // IsFlat(tri)
+  // The two colours as frame-buffer words (bytes 0..2 as ColorToBytes()
+  // stores them, byte 3 zero), and the word that keeps byte 3 as it is.
+  std::uint32_t background;
+  std::uint32_t triangle;
+  std::uint32_t keep;
+  ColumnVectors x_terms;  // column j: x * row 0 of m
+  // kAxisAligned: the near (start) and far (to) points' x per column, y per
+  // row, and z and w, the same for every pixel.
+  float start_x[IMAGE_SIZE];
+  float to_x[IMAGE_SIZE];
+  float start_y[IMAGE_SIZE];
+  float to_y[IMAGE_SIZE];
+  float start_z, start_w, to_z, to_w;
+};
+
+// Whether kAxisAligned writes what kGeneral writes, for matrix m.
+//
+// kAxisAligned takes the near and far points of pixel (i, j) from those of
+// pixels (0, j), (i, 0) and (0, 0). With M[1][0], M[0][1], M[0][2],
+// M[1][2], M[0][3] and M[1][3] zero (of either sign) and every element
+// finite, the terms y * M[1][0] and so on are zeros, and adding a zero
+// changes no value, at most the sign of a zero result. So each value
+// kAxisAligned computes equals kGeneral's, bit for bit, but for the sign of
+// a zero, and so do the values made from them: sums, differences, products,
+// square roots and comparisons do not tell the two zeros apart, and
+// neither does a division unless by zero. The divisors are the two w (whose
+// reciprocals scale the points), the length (a sum of squares, which drops
+// the sign) and den (used only where den < -0.00001). The near point's w is
+// M[3][3], the far point's M[2][3] + M[3][3], for every pixel; they must not
+// be zero.
+bool AllowsAxisAligned(const Matrix& m) {
+  for (const auto& row : m.m) {
+    for (float e : row) {
+      if (!std::isfinite(e)) return false;
+    }
+  }
+  if (m.m[1][0] != 0.0f || m.m[0][1] != 0.0f) return false;  // x and y apart
+  if (m.m[0][2] != 0.0f || m.m[1][2] != 0.0f) return false;  // z the same
+  if (m.m[0][3] != 0.0f || m.m[1][3] != 0.0f) return false;  // w the same
+  return m.m[3][3] != 0.0f && m.m[2][3] + m.m[3][3] != 0.0f;
+}
+
+std::uint32_t ColourWord(const Vector3& col) {
+  std::uint8_t bytes[PIXEL_BYTES] = {0, 0, 0, 0};
+  ColorToBytes(bytes, col);
+  std::uint32_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// The near and far point of pixel (i, j), one lane, from the pass's terms.
+void PixelEnds(LaneVector4<float>* start, LaneVector4<float>* to, const PassSetUp& pass, int i,
+               int j) {
+  RayTermLanes<float> terms;
+  SplatRayTerms(&terms, pass.terms);
+  LaneVector4<float> x_terms;
+  LoadColumns(&x_terms, pass.x_terms, j);
+  LaneVector4<float> y_terms;
+  Splat4(&y_terms, RowTerms(ToProjection(PixelCentre(i)), pass.m, 1));
+  RayEnds(start, to, x_terms, y_terms, terms);
+}
+
+void SetUpPass(PassSetUp* pass, RaySetUp ray_set_up) {
+  pass->m = *g_camera.GetViewProjInv();
+  SetUpRayTerms(&pass->terms, pass->m);
+  SetUpTriangle(&pass->tri);
+  pass->flat = IsFlat(pass->tri);
+  pass->background = ColourWord(g_bgColor);
+  pass->triangle = ColourWord(kTriangleColor);
+  const std::uint8_t keep[PIXEL_BYTES] = {0, 0, 0, 0xFF};
+  std::memcpy(&pass->keep, keep, sizeof pass->keep);
+
+  for (int j = 0; j < IMAGE_SIZE; ++j) {
+    const Vector4 terms = RowTerms(ToProjection(PixelCentre(j)), pass->m, 0);
+    LaneVector4<float> lanes;
+    Splat4(&lanes, terms);
+    StoreColumns(&pass->x_terms, j, lanes);
+  }
+  if (ray_set_up == RaySetUp::kGeneral) return;
+
+  LaneVector4<float> start;
+  LaneVector4<float> to;
+  for (int j = 0; j < IMAGE_SIZE; ++j) {
+    PixelEnds(&start, &to, *pass, 0, j);
+    pass->start_x[j] = start.x;
+    pass->to_x[j] = to.x;
+  }
+  for (int i = 0; i < IMAGE_SIZE; ++i) {
+    PixelEnds(&start, &to, *pass, i, 0);
+    pass->start_y[i] = start.y;
+    pass->to_y[i] = to.y;
+  }
+  PixelEnds(&start, &to, *pass, 0, 0);
+  pass->start_z = start.z;
+  pass->start_w = start.w;
+  pass->to_z = to.z;
+  pass->to_w = to.w;
+}
+
+// The pass's constants in lanes. Kept in a local of the pass: the stores
+// into the frame buffer may alias anything in memory, but not a local, so
+// the compiler keeps these in registers.
+template <class F>
+struct PassLanes {
+  RayTermLanes<F> terms;
+  TriangleLanes<F> tri;
+  LaneWords<F> triangle;
+  LaneWords<F> background;
+  LaneWords<F> keep;
+};
+template <class F>
+PELORA_LANES void SplatPass(PassLanes<F>* out, const PassSetUp& pass) {
+  SplatRayTerms(&out->terms, pass.terms);
+  SplatTriangle(&out->tri, pass.tri);
+  Splat(&out->triangle, pass.triangle);
+  Splat(&out->background, pass.background);
+  Splat(&out->keep, pass.keep);
+}
+
+// kGeneral: a column's x terms from the pass, a row's y terms once per row,
+// everything after them per pixel.
+template <class F>
+struct GeneralRays {
+  const PassSetUp* pass;
+  const RayTermLanes<F>* terms;
+  LaneVector4<F> y_terms;
+
+  PELORA_LANES void SetRow(int i) {
+    Splat4(&y_terms, RowTerms(ToProjection(PixelCentre(i)), pass->m, 1));
+  }
+  PELORA_LANES void Make(LaneVector4<F>* ray_start, LaneVector4<F>* ray_dir, int j) const {
+    LaneVector4<F> x_terms;
+    LoadColumns(&x_terms, pass->x_terms, j);
+    LaneVector4<F> to;
+    RayEnds(ray_start, &to, x_terms, y_terms, *terms);
+    RayDirection(ray_dir, *ray_start, to);
+  }
+};
+
+// kAxisAligned: the points' x per column, y per row, z and w per pass; the
+// direction per pixel.
+template <class F>
+struct AxisAlignedRays {
+  const PassSetUp* pass;
+  LaneVector4<F> start;  // y, z and w; x comes per run
+  LaneVector4<F> to;
+
+  PELORA_LANES void SetUp(const PassSetUp& set_up) {
+    pass = &set_up;
+    Splat4(&start, Vector4(0.0f, 0.0f, set_up.start_z, set_up.start_w));
+    Splat4(&to, Vector4(0.0f, 0.0f, set_up.to_z, set_up.to_w));
+  }
+  PELORA_LANES void SetRow(int i) {
+    Splat(&start.y, pass->start_y[i]);
+    Splat(&to.y, pass->to_y[i]);
+  }
+  PELORA_LANES void Make(LaneVector4<F>* ray_start, LaneVector4<F>* ray_dir, int j) const {
+    LaneVector4<F> ray_to = to;
+    *ray_start = start;
+    Load(&ray_start->x, &pass->start_x[j]);
+    Load(&ray_to.x, &pass->to_x[j]);
+    RayDirection(ray_dir, *ray_start, ray_to);
+  }
+};
+
+// A pixel is made in three steps: its ray, where the ray meets the plane,
+// and the edge tests with the store. A row is made in three sweeps, one
+// per step, with the row's values between them in RowBuffers. Within a
+// sweep no run waits for another, so the processor overlaps one run's chain
+// of divisions with the next runs' work; over all three steps at once it
+// cannot, as too many instructions lie between one run's divisions and the
+// next run's.
+struct RowBuffers {
+  ColumnXyz start;
+  ColumnXyz dir;
+  ColumnXyz p;
+  std::int32_t inside[IMAGE_SIZE];  // the lane masks: 0 or -1
+};
+
+template <class F, class Rays>
+PELORA_LANES void RenderRows(const PassLanes<F>& lanes, bool flat, Rays* rays, RowBuffers* rows) {
+  constexpr int n = kLaneCount<F>;
+  for (int i = 0; i < IMAGE_SIZE; ++i) {
+    rays->SetRow(i);
+    for (int j = 0; j < IMAGE_SIZE; j += n) {
+      LaneVector4<F> start;
+      LaneVector4<F> dir;
+      rays->Make(&start, &dir, j);
+      StoreColumns(&rows->start, j, start);
+      StoreColumns(&rows->dir, j, dir);
+    }
+    // The lanes still inside whose point lies beyond the flat test's bound.
+    LaneMask<F> beyond{};
+    for (int j = 0; j < IMAGE_SIZE; j += n) {
+      LaneVector4<F> start;
+      LaneVector4<F> dir;
+      LoadColumns(&start, rows->start, j);
+      LoadColumns(&dir, rows->dir, j);
+      LaneMask<F> inside;
+      LaneVector4<F> p;
+      HitPlaneLanes(&inside, &p, lanes.tri, start, dir);
+      StoreColumns(&rows->p, j, p);
+      Store(&rows->inside[j], inside);
+      LaneMask<F> within;
+      SetAll(&within);
+      KeepWithinFlatBound(&within, p);
+      Drop(&inside, within);
+      Join(&beyond, inside);
+    }
+    const bool flat_row = flat && !Any(beyond);
+    std::uint8_t* pixels = &g_image[static_cast<std::size_t>(i) * IMAGE_SIZE * PIXEL_BYTES];
+    for (int j = 0; j < IMAGE_SIZE; j += n) {
+      LaneVector4<F> p;
+      LoadColumns(&p, rows->p, j);
+      LaneMask<F> inside;
+      Load(&inside, &rows->inside[j]);
+      if (flat_row) {
+        InsideEdgesFlatLanes(&inside, lanes.tri, p);
+      } else {
+        InsideEdgesLanes(&inside, lanes.tri, p);
+      }
+      // Bytes 0..2 from the mask; byte 3 keeps what it held.
+      LaneWords<F> old;
+      Load(&old, pixels + j * PIXEL_BYTES);
+      const LaneWords<F> colour = inside ? lanes.triangle : lanes.background;
+      Store(pixels + j * PIXEL_BYTES, (old & lanes.keep) | colour);
+    }
+  }
+}
+
+template <class F>
+PELORA_LANES void Render(const PassSetUp& pass, RaySetUp ray_set_up, RowBuffers* rows) {
+  PassLanes<F> lanes;
+  SplatPass(&lanes, pass);
+  if (ray_set_up == RaySetUp::kAxisAligned) {
+    AxisAlignedRays<F> rays;
+    rays.SetUp(pass);
+    RenderRows(lanes, pass.flat, &rays, rows);
+  } else {
+    GeneralRays<F> rays{&pass, &lanes.terms, {}};
+    RenderRows(lanes, pass.flat, &rays, rows);
+  }
+}
+
+void RenderBaseline(const PassSetUp& pass, RaySetUp ray_set_up, RowBuffers* rows) {
+  Render<Lanes4>(pass, ray_set_up, rows);
+}
+
+PELORA_WIDE_TARGET void RenderWide(const PassSetUp& pass, RaySetUp ray_set_up, RowBuffers* rows) {
+  Render<Lanes8>(pass, ray_set_up, rows);
+}
+
+}  // namespace
+
+bool HasLaneSet(LaneSet lane_set) {
+#if defined(__x86_64__)
+  if (lane_set == LaneSet::kWide) {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+  }
+#endif
+  (void)lane_set;
+  return true;
+}
+
+bool CameraIsAxisAligned() { return AllowsAxisAligned(*g_camera.GetViewProjInv()); }
+
+bool RenderImageLanes(LaneSet lane_set, RaySetUp ray_set_up) {
+  if (!HasLaneSet(lane_set)) return false;
+  if (ray_set_up == RaySetUp::kAxisAligned && !CameraIsAxisAligned()) return false;
+
+  PassSetUp pass;
+  SetUpPass(&pass, ray_set_up);
+  RowBuffers rows;
+  if (lane_set == LaneSet::kWide) {
+    RenderWide(pass, ray_set_up, &rows);
+  } else {
+    RenderBaseline(pass, ray_set_up, &rows);
+  }
+  return true;
+}
