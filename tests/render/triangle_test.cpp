@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <ostream>
 #include <string>
 
@@ -10,6 +12,7 @@ namespace {
 // The triangle's vertices are (0, 0.866), (0.866, -0.5) and (-0.866, -0.5)
 // in the plane z = 0; it faces +z.
 
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const Vector3 kTriangle(1.0f, 0.9f, 0.5f);
 const Vector3 kBackground(0.25f, 0.4f, 0.5f);
 
@@ -42,27 +45,148 @@ TEST_P(HitTriangleTest, WritesTriangleOrBackgroundColour) {
   EXPECT_EQ(expected.z, col.z);
 }
 
+const RayCase kRays[] = {
+    {"FrontFromNearPlane", {0, 0, 2.99f, 1}, {0, 0, -1, 0}, true},
+    {"AwayFromPlane", {0, 0, 2.99f, 1}, {0, 0, 1, 0}, false},
+    {"FromBehind", {0, 0, -1, 1}, {0, 0, 1, 0}, false},
+    {"PlaneBehindStart", {0, 0, -2, 1}, {0, 0, -1, 0}, false},
+    {"ParallelToPlane", {0, 0, 2.99f, 1}, {1, 0, 0, 0}, false},
+    {"PastTheCorner", {2, 2, 3, 1}, {0, 0, -1, 0}, false},
+    {"StartsOnTheTriangle", {0, 0, 0, 1}, {0, 0, -1, 0}, true},
+    {"OnTheApex", {0, 0.866f, 3, 1}, {0, 0, -1, 0}, true},
+    {"JustAboveTheApex", {0, 0.867f, 3, 1}, {0, 0, -1, 0}, false},
+    {"OnTheLowerLeftVertex", {-0.866f, -0.5f, 3, 1}, {0, 0, -1, 0}, true},
+    {"OnTheBottomEdge", {0.3f, -0.5f, 3, 1}, {0, 0, -1, 0}, true},
+    {"JustBelowTheBottomEdge", {0.3f, -0.501f, 3, 1}, {0, 0, -1, 0}, false},
+    {"JustOutsideTheLeftEdge", {-0.5f, 0.3f, 3, 1}, {0, 0, -1, 0}, false},
+    {"JustInsideTheLeftEdge", {-0.3f, 0.3f, 3, 1}, {0, 0, -1, 0}, true},
+    // From (0, -1.5, 2) along (0, 0.6, -0.8) the plane is met at (0, 0).
+    {"ObliqueHit", {0, -1.5f, 2, 1}, Unit(0, 0.6f, -0.8f), true},
+    // The same direction from farther down meets the plane at (0, -1).
+    {"ObliqueMiss", {0, -2.5f, 2, 1}, Unit(0, 0.6f, -0.8f), false},
+    // A NaN direction passes every test ("den >= limit" is false, and so
+    // are the others), as in the plain test.
+    {"NaNDirection", {0, 0, 3, 1}, {kNaN, kNaN, kNaN, kNaN}, true},
+};
+
 INSTANTIATE_TEST_SUITE_P(
-    Rays, HitTriangleTest,
-    ::testing::Values(
-        RayCase{"FrontFromNearPlane", {0, 0, 2.99f, 1}, {0, 0, -1, 0}, true},
-        RayCase{"AwayFromPlane", {0, 0, 2.99f, 1}, {0, 0, 1, 0}, false},
-        RayCase{"FromBehind", {0, 0, -1, 1}, {0, 0, 1, 0}, false},
-        RayCase{"PlaneBehindStart", {0, 0, -2, 1}, {0, 0, -1, 0}, false},
-        RayCase{"ParallelToPlane", {0, 0, 2.99f, 1}, {1, 0, 0, 0}, false},
-        RayCase{"PastTheCorner", {2, 2, 3, 1}, {0, 0, -1, 0}, false},
-        RayCase{"StartsOnTheTriangle", {0, 0, 0, 1}, {0, 0, -1, 0}, true},
-        RayCase{"OnTheApex", {0, 0.866f, 3, 1}, {0, 0, -1, 0}, true},
-        RayCase{"JustAboveTheApex", {0, 0.867f, 3, 1}, {0, 0, -1, 0}, false},
-        RayCase{"OnTheLowerLeftVertex", {-0.866f, -0.5f, 3, 1}, {0, 0, -1, 0}, true},
-        RayCase{"OnTheBottomEdge", {0.3f, -0.5f, 3, 1}, {0, 0, -1, 0}, true},
-        RayCase{"JustBelowTheBottomEdge", {0.3f, -0.501f, 3, 1}, {0, 0, -1, 0}, false},
-        RayCase{"JustOutsideTheLeftEdge", {-0.5f, 0.3f, 3, 1}, {0, 0, -1, 0}, false},
-        RayCase{"JustInsideTheLeftEdge", {-0.3f, 0.3f, 3, 1}, {0, 0, -1, 0}, true},
-        // From (0, -1.5, 2) along (0, 0.6, -0.8) the plane is met at (0, 0).
-        RayCase{"ObliqueHit", {0, -1.5f, 2, 1}, Unit(0, 0.6f, -0.8f), true},
-        // The same direction from farther down meets the plane at (0, -1).
-        RayCase{"ObliqueMiss", {0, -2.5f, 2, 1}, Unit(0, 0.6f, -0.8f), false}),
+    Rays, HitTriangleTest, ::testing::ValuesIn(kRays),
     [](const ::testing::TestParamInfo<RayCase>& info) { return std::string(info.param.name); });
+
+// The lane form gives each lane the answer of the one-ray test, whatever
+// the other lanes hold: the rays of the table side by side, every lane
+// position taking every ray in turn.
+template <class F>
+void ExpectLanesMatchOneRayTest() {
+  constexpr int n = kLaneCount<F>;
+  constexpr int rays = sizeof kRays / sizeof kRays[0];
+  TriangleSetUp set_up;
+  SetUpTriangle(&set_up);
+  TriangleLanes<F> tri;
+  SplatTriangle(&tri, set_up);
+  for (int first = 0; first < rays; ++first) {
+    float components[8][n];  // start x, y, z, w, then dir
+    for (int lane = 0; lane < n; ++lane) {
+      const RayCase& c = kRays[(first + lane) % rays];
+      const float values[8] = {c.start.x, c.start.y, c.start.z, c.start.w,
+                               c.dir.x,   c.dir.y,   c.dir.z,   c.dir.w};
+      for (int k = 0; k < 8; ++k) components[k][lane] = values[k];
+    }
+    LaneVector4<F> start;
+    LaneVector4<F> dir;
+    Load(&start.x, components[0]);
+    Load(&start.y, components[1]);
+    Load(&start.z, components[2]);
+    Load(&start.w, components[3]);
+    Load(&dir.x, components[4]);
+    Load(&dir.y, components[5]);
+    Load(&dir.z, components[6]);
+    Load(&dir.w, components[7]);
+    LaneMask<F> hit;
+    HitTriangleLanes(&hit, tri, start, dir);
+    for (int lane = 0; lane < n; ++lane) {
+      const RayCase& c = kRays[(first + lane) % rays];
+      EXPECT_EQ(c.hits ? -1 : 0, hit[lane]) << c.name << " in lane " << lane;
+    }
+  }
+}
+
+TEST(HitTriangleLanes, EachLaneGetsTheOneRayAnswer) {
+  {
+    SCOPED_TRACE("4 lanes");
+    ExpectLanesMatchOneRayTest<Lanes4>();
+  }
+  {
+    SCOPED_TRACE("8 lanes");
+    ExpectLanesMatchOneRayTest<Lanes8>();
+  }
+}
+
+TEST(InsideEdgesFlatLanes, KeepsWhatTheFullTestKeeps) {
+  TriangleSetUp set_up;
+  SetUpTriangle(&set_up);
+  ASSERT_TRUE(IsFlat(set_up));
+  TriangleLanes<float> tri;
+  SplatTriangle(&tri, set_up);
+
+  const float below_apex = std::nextafter(0.866f, 0.0f);
+  const float above_apex = std::nextafter(0.866f, 1.0f);
+  struct Row {
+    const char* name;
+    float x, y;
+    bool inside;
+  };
+  const Row rows[] = {
+      {"centre", 0, 0, true},
+      {"apex", 0, 0.866f, true},
+      {"just below the apex", 0, below_apex, true},
+      {"just above the apex", 0, above_apex, false},
+      {"lower left vertex", -0.866f, -0.5f, true},
+      {"on the bottom edge", 0.3f, -0.5f, true},
+      {"just below the bottom edge", 0.3f, std::nextafter(-0.5f, -1.0f), false},
+      {"outside the left edge", -0.5f, 0.3f, false},
+      {"far out, within the bound", 1e29f, -1e29f, false},
+  };
+  // z plays no part in the full test but through products with the
+  // normal's zero x and y.
+  const float zs[] = {0.0f, -0.0f, 7.0f, -1e29f};
+  for (const Row& row : rows) {
+    for (float z : zs) {
+      SCOPED_TRACE(::testing::Message() << row.name << ", z = " << z);
+      const LaneVector4<float> p{row.x, row.y, z, 1.0f};
+      bool within = true;
+      KeepWithinFlatBound(&within, p);
+      ASSERT_TRUE(within);
+      bool full = true;
+      InsideEdgesLanes(&full, tri, p);
+      bool flat = true;
+      InsideEdgesFlatLanes(&flat, tri, p);
+      EXPECT_EQ(row.inside, full);
+      EXPECT_EQ(full, flat);
+    }
+  }
+}
+
+TEST(InsideEdgesFlatLanes, OnlyForFlatTrianglesAndBoundedPoints) {
+  TriangleSetUp set_up;
+  SetUpTriangle(&set_up);
+  set_up.normal.x = 1e-7f;
+  EXPECT_FALSE(IsFlat(set_up)) << "normal not along z";
+  SetUpTriangle(&set_up);
+  set_up.edge[1].z = -0.5f;
+  EXPECT_FALSE(IsFlat(set_up)) << "an edge leaves the plane";
+
+  const float beyond[] = {2e30f, -2e30f, kNaN, std::numeric_limits<float>::infinity()};
+  for (float v : beyond) {
+    for (int component = 0; component < 3; ++component) {
+      SCOPED_TRACE(::testing::Message() << v << " in component " << component);
+      LaneVector4<float> p{0.0f, 0.0f, 0.0f, 1.0f};
+      (component == 0 ? p.x : component == 1 ? p.y : p.z) = v;
+      bool within = true;
+      KeepWithinFlatBound(&within, p);
+      EXPECT_FALSE(within);
+    }
+  }
+}
 
 }  // namespace
