@@ -34,8 +34,6 @@ typedef float Lanes4 __attribute__((vector_size(16)));
 typedef float Lanes8 __attribute__((vector_size(32)));
 typedef std::uint32_t Words4 __attribute__((vector_size(16)));
 typedef std::uint32_t Words8 __attribute__((vector_size(32)));
-typedef float Lanes16 __attribute__((vector_size(64)));
-typedef std::uint32_t Words16 __attribute__((vector_size(64)));
 
 // Per lane type: how many pixels, the mask type, and the matching lanes of
 // 32-bit words (one frame-buffer pixel each).
@@ -58,13 +56,6 @@ struct LaneTraits<Lanes8> {
   static constexpr int kCount = 8;
   using Mask = decltype(Lanes8{} < Lanes8{});
   using Words = Words8;
-};
-
-template <>
-struct LaneTraits<Lanes16> {
-  static constexpr int kCount = 16;
-  using Mask = decltype(Lanes16{} < Lanes16{});
-  using Words = Words16;
 };
 
 template <class F>

@@ -200,17 +200,23 @@ template <class F>
 struct GeneralRays {
   const PassSetUp* pass;
   const RayTermLanes<F>* terms;
+  ColumnXyz* starts;  // the row's, from Direction() to Start()
   LaneVector4<F> y_terms;
 
   PELORA_LANES void SetRow(int i) {
     Splat4(&y_terms, RowTerms(ToProjection(PixelCentre(i)), pass->m, 1));
   }
-  PELORA_LANES void Make(LaneVector4<F>* ray_start, LaneVector4<F>* ray_dir, int j) const {
+  PELORA_LANES void Direction(LaneVector4<F>* ray_dir, int j) {
     LaneVector4<F> x_terms;
     LoadColumns(&x_terms, pass->x_terms, j);
+    LaneVector4<F> start;
     LaneVector4<F> to;
-    RayEnds(ray_start, &to, x_terms, y_terms, *terms);
-    RayDirection(ray_dir, *ray_start, to);
+    RayEnds(&start, &to, x_terms, y_terms, *terms);
+    RayDirection(ray_dir, start, to);
+    StoreColumns(starts, j, start);
+  }
+  PELORA_LANES void Start(LaneVector4<F>* ray_start, int j) const {
+    LoadColumns(ray_start, *starts, j);
   }
 };
 
@@ -231,12 +237,16 @@ struct AxisAlignedRays {
     Splat(&start.y, pass->start_y[i]);
     Splat(&to.y, pass->to_y[i]);
   }
-  PELORA_LANES void Make(LaneVector4<F>* ray_start, LaneVector4<F>* ray_dir, int j) const {
+  PELORA_LANES void Direction(LaneVector4<F>* ray_dir, int j) const {
+    LaneVector4<F> ray_start;
+    Start(&ray_start, j);
     LaneVector4<F> ray_to = to;
+    Load(&ray_to.x, &pass->to_x[j]);
+    RayDirection(ray_dir, ray_start, ray_to);
+  }
+  PELORA_LANES void Start(LaneVector4<F>* ray_start, int j) const {
     *ray_start = start;
     Load(&ray_start->x, &pass->start_x[j]);
-    Load(&ray_to.x, &pass->to_x[j]);
-    RayDirection(ray_dir, *ray_start, ray_to);
   }
 };
 
@@ -260,10 +270,8 @@ PELORA_LANES void RenderRows(const PassLanes<F>& lanes, bool flat, Rays* rays, R
   for (int i = 0; i < IMAGE_SIZE; ++i) {
     rays->SetRow(i);
     for (int j = 0; j < IMAGE_SIZE; j += n) {
-      LaneVector4<F> start;
       LaneVector4<F> dir;
-      rays->Make(&start, &dir, j);
-      StoreColumns(&rows->start, j, start);
+      rays->Direction(&dir, j);
       StoreColumns(&rows->dir, j, dir);
     }
     // The lanes still inside whose point lies beyond the flat test's bound.
@@ -271,7 +279,7 @@ PELORA_LANES void RenderRows(const PassLanes<F>& lanes, bool flat, Rays* rays, R
     for (int j = 0; j < IMAGE_SIZE; j += n) {
       LaneVector4<F> start;
       LaneVector4<F> dir;
-      LoadColumns(&start, rows->start, j);
+      rays->Start(&start, j);
       LoadColumns(&dir, rows->dir, j);
       LaneMask<F> inside;
       LaneVector4<F> p;
@@ -314,7 +322,7 @@ PELORA_LANES void Render(const PassSetUp& pass, RaySetUp ray_set_up, RowBuffers*
     rays.SetUp(pass);
     RenderRows(lanes, pass.flat, &rays, rows);
   } else {
-    GeneralRays<F> rays{&pass, &lanes.terms, {}};
+    GeneralRays<F> rays{&pass, &lanes.terms, &rows->start, {}};
     RenderRows(lanes, pass.flat, &rays, rows);
   }
 }
