@@ -103,6 +103,7 @@ PELORA_LANES void Drop(bool* mask, bool where) { *mask = *mask && !where; }
 PELORA_LANES void Keep(bool* mask, bool where) { *mask = *mask && where; }
 PELORA_LANES void Join(bool* mask, bool other) { *mask = *mask || other; }
 PELORA_LANES bool Any(bool mask) { return mask; }
+PELORA_LANES bool All(bool mask) { return mask; }
 PELORA_LANES bool Stop(bool mask) { return !mask; }
 
 template <class M>
@@ -126,6 +127,12 @@ PELORA_LANES bool Any(const M& mask) {
   int any = 0;
   for (unsigned i = 0; i < sizeof(M) / sizeof(mask[0]); ++i) any |= mask[i];
   return any != 0;
+}
+template <class M>
+PELORA_LANES bool All(const M& mask) {
+  int all = -1;
+  for (unsigned i = 0; i < sizeof(M) / sizeof(mask[0]); ++i) all &= mask[i];
+  return all == -1;
 }
 template <class M>
 PELORA_LANES bool Stop(const M&) {

@@ -200,20 +200,19 @@ template <class F>
 struct GeneralRays {
   const PassSetUp* pass;
   const RayTermLanes<F>* terms;
-  ColumnXyz* starts;  // the row's, from Direction() to Start()
+  ColumnXyz* starts;  // the row's, from Make() to Start()
   LaneVector4<F> y_terms;
 
   PELORA_LANES void SetRow(int i) {
     Splat4(&y_terms, RowTerms(ToProjection(PixelCentre(i)), pass->m, 1));
   }
-  PELORA_LANES void Direction(LaneVector4<F>* ray_dir, int j) {
+  PELORA_LANES void Make(LaneVector4<F>* ray_start, LaneVector4<F>* ray_dir, int j) {
     LaneVector4<F> x_terms;
     LoadColumns(&x_terms, pass->x_terms, j);
-    LaneVector4<F> start;
     LaneVector4<F> to;
-    RayEnds(&start, &to, x_terms, y_terms, *terms);
-    RayDirection(ray_dir, start, to);
-    StoreColumns(starts, j, start);
+    RayEnds(ray_start, &to, x_terms, y_terms, *terms);
+    RayDirection(ray_dir, *ray_start, to);
+    StoreColumns(starts, j, *ray_start);
   }
   PELORA_LANES void Start(LaneVector4<F>* ray_start, int j) const {
     LoadColumns(ray_start, *starts, j);
@@ -237,12 +236,11 @@ struct AxisAlignedRays {
     Splat(&start.y, pass->start_y[i]);
     Splat(&to.y, pass->to_y[i]);
   }
-  PELORA_LANES void Direction(LaneVector4<F>* ray_dir, int j) const {
-    LaneVector4<F> ray_start;
-    Start(&ray_start, j);
+  PELORA_LANES void Make(LaneVector4<F>* ray_start, LaneVector4<F>* ray_dir, int j) const {
+    Start(ray_start, j);
     LaneVector4<F> ray_to = to;
     Load(&ray_to.x, &pass->to_x[j]);
-    RayDirection(ray_dir, ray_start, ray_to);
+    RayDirection(ray_dir, *ray_start, ray_to);
   }
   PELORA_LANES void Start(LaneVector4<F>* ray_start, int j) const {
     *ray_start = start;
@@ -250,32 +248,37 @@ struct AxisAlignedRays {
   }
 };
 
-// A pixel is made in three steps: its ray, where the ray meets the plane,
-// and the edge tests with the store. A row is made in three sweeps, one
-// per step, with the row's values between them in RowBuffers. Within a
-// sweep no run waits for another, so the processor overlaps one run's chain
-// of divisions with the next runs' work; over all three steps at once it
-// cannot, as too many instructions lie between one run's divisions and the
-// next run's.
+// A row is made in two sweeps over its runs of lanes: first the rays, then
+// the triangle test and the stores, with the rays kept in RowBuffers
+// between them. Within a sweep no run waits for another, so the processor
+// overlaps one run's chain of divisions (two or four of them, and a square
+// root) with the next runs' work; over both sweeps at once it cannot, as
+// too many instructions lie between one run's divisions and the next run's.
 struct RowBuffers {
-  ColumnXyz start;
+  ColumnXyz start;  // kGeneral only
   ColumnXyz dir;
-  ColumnXyz p;
-  std::int32_t inside[IMAGE_SIZE];  // the lane masks: 0 or -1
 };
 
+// Rays gives the rays: SetRow(i) before row i, then Make(&ray_start,
+// &ray_dir, j) for the run at column j, and later Start(&ray_start, j) for
+// the same run again. `flat` is IsFlat() of the triangle: a row whose rays
+// are all within KeepFlatRays' bounds takes the flat edge test.
 template <class F, class Rays>
 PELORA_LANES void RenderRows(const PassLanes<F>& lanes, bool flat, Rays* rays, RowBuffers* rows) {
   constexpr int n = kLaneCount<F>;
   for (int i = 0; i < IMAGE_SIZE; ++i) {
     rays->SetRow(i);
+    LaneMask<F> flat_rays;
+    SetAll(&flat_rays);
     for (int j = 0; j < IMAGE_SIZE; j += n) {
+      LaneVector4<F> start;
       LaneVector4<F> dir;
-      rays->Direction(&dir, j);
+      rays->Make(&start, &dir, j);
       StoreColumns(&rows->dir, j, dir);
+      KeepFlatRays(&flat_rays, start, dir);
     }
-    // The lanes still inside whose point lies beyond the flat test's bound.
-    LaneMask<F> beyond{};
+    const bool flat_row = flat && All(flat_rays);
+    std::uint8_t* pixels = &g_image[static_cast<std::size_t>(i) * IMAGE_SIZE * PIXEL_BYTES];
     for (int j = 0; j < IMAGE_SIZE; j += n) {
       LaneVector4<F> start;
       LaneVector4<F> dir;
@@ -284,21 +287,6 @@ PELORA_LANES void RenderRows(const PassLanes<F>& lanes, bool flat, Rays* rays, R
       LaneMask<F> inside;
       LaneVector4<F> p;
       HitPlaneLanes(&inside, &p, lanes.tri, start, dir);
-      StoreColumns(&rows->p, j, p);
-      Store(&rows->inside[j], inside);
-      LaneMask<F> within;
-      SetAll(&within);
-      KeepWithinFlatBound(&within, p);
-      Drop(&inside, within);
-      Join(&beyond, inside);
-    }
-    const bool flat_row = flat && !Any(beyond);
-    std::uint8_t* pixels = &g_image[static_cast<std::size_t>(i) * IMAGE_SIZE * PIXEL_BYTES];
-    for (int j = 0; j < IMAGE_SIZE; j += n) {
-      LaneVector4<F> p;
-      LoadColumns(&p, rows->p, j);
-      LaneMask<F> inside;
-      Load(&inside, &rows->inside[j]);
       if (flat_row) {
         InsideEdgesFlatLanes(&inside, lanes.tri, p);
       } else {

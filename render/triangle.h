@@ -117,27 +117,41 @@ PELORA_LANES void InsideEdgesLanes(LaneMask<F>* inside, const TriangleLanes<F>& 
 
 // The second step for a flat triangle: one in the plane z = 0 (its
 // vertices' and edges' z are zero) with its normal along z (the normal's x
-// and y are zero). Then, for a point p whose x, y and z lie within
+// and y are zero), its vertices and edges within +-2. For a point p within
 // +-kFlatBound, InsideEdgesFlatLanes keeps the lanes that InsideEdgesLanes
 // keeps, with a third of the arithmetic. In InsideEdgesLanes, d0 = p - a
 // and c = d1 x d0; as a.z and d1.z are zero, c.z is what is computed here.
 // The side is (c.x * n.x + c.y * n.y) + c.z * n.z: with n.x and n.y zero and
 // c.x and c.y finite, the first two products are zeros, and the side is
 // c.z * n.z but for the sign of a zero, which "> 0" does not see. c.x and
-// c.y are finite because the edges' components are below 2 and p is within
-// the bound.
+// c.y are finite as the edges are below 2 and p is within the bound.
 bool IsFlat(const TriangleSetUp& tri);
 constexpr float kFlatBound = 1e30f;
 
-// The lanes of *within whose p lies within +-kFlatBound (NaN does not).
+// Rays that meet a flat triangle's plane within kFlatBound, wherever
+// HitPlaneLanes keeps them: those starting within +-kFlatRayStart with a
+// finite direction whose components are below 2 (a unit direction's are at
+// most 1). Then |num| < 3 * (kFlatRayStart + 2), as the normal's components
+// are at most 1, and where HitPlaneLanes keeps a ray |den| > 0.00001, so
+// |t| < 3.1e25 and |p| < 1e26.
+constexpr float kFlatRayStart = 1e20f;
+
+// Keeps in *flat the lanes whose ray is within those bounds (NaN is not).
 template <class F>
-PELORA_LANES void KeepWithinFlatBound(LaneMask<F>* within, const LaneVector4<F>& p) {
-  Keep(within, p.x < kFlatBound);
-  Keep(within, p.x > -kFlatBound);
-  Keep(within, p.y < kFlatBound);
-  Keep(within, p.y > -kFlatBound);
-  Keep(within, p.z < kFlatBound);
-  Keep(within, p.z > -kFlatBound);
+PELORA_LANES void KeepFlatRays(LaneMask<F>* flat, const LaneVector4<F>& ray_start,
+                               const LaneVector4<F>& ray_dir) {
+  Keep(flat, ray_start.x < kFlatRayStart);
+  Keep(flat, ray_start.x > -kFlatRayStart);
+  Keep(flat, ray_start.y < kFlatRayStart);
+  Keep(flat, ray_start.y > -kFlatRayStart);
+  Keep(flat, ray_start.z < kFlatRayStart);
+  Keep(flat, ray_start.z > -kFlatRayStart);
+  Keep(flat, ray_dir.x < 2.0f);
+  Keep(flat, ray_dir.x > -2.0f);
+  Keep(flat, ray_dir.y < 2.0f);
+  Keep(flat, ray_dir.y > -2.0f);
+  Keep(flat, ray_dir.z < 2.0f);
+  Keep(flat, ray_dir.z > -2.0f);
 }
 
 template <class F>

@@ -129,8 +129,6 @@ TEST(InsideEdgesFlatLanes, KeepsWhatTheFullTestKeeps) {
   TriangleLanes<float> tri;
   SplatTriangle(&tri, set_up);
 
-  const float below_apex = std::nextafter(0.866f, 0.0f);
-  const float above_apex = std::nextafter(0.866f, 1.0f);
   struct Row {
     const char* name;
     float x, y;
@@ -139,24 +137,21 @@ TEST(InsideEdgesFlatLanes, KeepsWhatTheFullTestKeeps) {
   const Row rows[] = {
       {"centre", 0, 0, true},
       {"apex", 0, 0.866f, true},
-      {"just below the apex", 0, below_apex, true},
-      {"just above the apex", 0, above_apex, false},
+      {"just below the apex", 0, std::nextafter(0.866f, 0.0f), true},
+      {"just above the apex", 0, std::nextafter(0.866f, 1.0f), false},
       {"lower left vertex", -0.866f, -0.5f, true},
       {"on the bottom edge", 0.3f, -0.5f, true},
       {"just below the bottom edge", 0.3f, std::nextafter(-0.5f, -1.0f), false},
       {"outside the left edge", -0.5f, 0.3f, false},
-      {"far out, within the bound", 1e29f, -1e29f, false},
+      {"far out, within the bound", 0.9e30f, -0.9e30f, false},
   };
   // z plays no part in the full test but through products with the
   // normal's zero x and y.
-  const float zs[] = {0.0f, -0.0f, 7.0f, -1e29f};
+  const float zs[] = {0.0f, -0.0f, 7.0f, -0.9e30f};
   for (const Row& row : rows) {
     for (float z : zs) {
       SCOPED_TRACE(::testing::Message() << row.name << ", z = " << z);
       const LaneVector4<float> p{row.x, row.y, z, 1.0f};
-      bool within = true;
-      KeepWithinFlatBound(&within, p);
-      ASSERT_TRUE(within);
       bool full = true;
       InsideEdgesLanes(&full, tri, p);
       bool flat = true;
@@ -167,7 +162,7 @@ TEST(InsideEdgesFlatLanes, KeepsWhatTheFullTestKeeps) {
   }
 }
 
-TEST(InsideEdgesFlatLanes, OnlyForFlatTrianglesAndBoundedPoints) {
+TEST(InsideEdgesFlatLanes, OnlyForFlatTriangles) {
   TriangleSetUp set_up;
   SetUpTriangle(&set_up);
   set_up.normal.x = 1e-7f;
@@ -175,17 +170,50 @@ TEST(InsideEdgesFlatLanes, OnlyForFlatTrianglesAndBoundedPoints) {
   SetUpTriangle(&set_up);
   set_up.edge[1].z = -0.5f;
   EXPECT_FALSE(IsFlat(set_up)) << "an edge leaves the plane";
+}
 
-  const float beyond[] = {2e30f, -2e30f, kNaN, std::numeric_limits<float>::infinity()};
-  for (float v : beyond) {
-    for (int component = 0; component < 3; ++component) {
-      SCOPED_TRACE(::testing::Message() << v << " in component " << component);
-      LaneVector4<float> p{0.0f, 0.0f, 0.0f, 1.0f};
-      (component == 0 ? p.x : component == 1 ? p.y : p.z) = v;
-      bool within = true;
-      KeepWithinFlatBound(&within, p);
-      EXPECT_FALSE(within);
-    }
+// KeepFlatRays keeps a ray only if, wherever HitPlaneLanes keeps it, it
+// meets the plane within kFlatBound.
+TEST(KeepFlatRays, KeepsOnlyRaysThatMeetThePlaneWithinTheBound) {
+  TriangleSetUp set_up;
+  SetUpTriangle(&set_up);
+  TriangleLanes<float> tri;
+  SplatTriangle(&tri, set_up);
+
+  // Nearly the farthest a kept ray can reach: from the corner of the
+  // bounds, almost parallel to the plane, at the parallel limit.
+  const float far = 0.99e20f;
+  const LaneVector4<float> start{far, far, far, 1.0f};
+  const LaneVector4<float> dir{1.0f, 0.0f, -1.01e-5f, 0.0f};
+  bool kept = true;
+  KeepFlatRays(&kept, start, dir);
+  ASSERT_TRUE(kept);
+  bool inside = false;
+  LaneVector4<float> p;
+  HitPlaneLanes(&inside, &p, tri, start, dir);
+  ASSERT_TRUE(inside);
+  EXPECT_LT(std::fabs(p.x), kFlatBound);
+  EXPECT_LT(std::fabs(p.y), kFlatBound);
+  EXPECT_LT(std::fabs(p.z), kFlatBound);
+
+  struct Row {
+    const char* name;
+    LaneVector4<float> start;
+    LaneVector4<float> dir;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Row dropped[] = {
+      {"start beyond the bound", {0, 0, 2e20f, 1}, {0, 0, -1, 0}},
+      {"start below the bound", {-2e20f, 0, 3, 1}, {0, 0, -1, 0}},
+      {"infinite start", {0, inf, 3, 1}, {0, 0, -1, 0}},
+      {"NaN direction", {0, 0, 3, 1}, {kNaN, kNaN, kNaN, kNaN}},
+      {"direction not a unit vector", {0, 0, 3, 1}, {0, 0, -2, 0}},
+  };
+  for (const Row& row : dropped) {
+    SCOPED_TRACE(row.name);
+    bool flat = true;
+    KeepFlatRays(&flat, row.start, row.dir);
+    EXPECT_FALSE(flat);
   }
 }
 
