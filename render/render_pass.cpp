@@ -262,7 +262,7 @@ struct RowBuffers {
 // Rays gives the rays: SetRow(i) before row i, then Make(&ray_start,
 // &ray_dir, j) for the run at column j, and later Start(&ray_start, j) for
 // the same run again. `flat` is IsFlat() of the triangle: a row whose rays
-// are all within KeepFlatRays' bounds takes the flat edge test.
+// are all within KeepFlatRays' bounds takes the flat triangle test.
 template <class F, class Rays>
 PELORA_LANES void RenderRows(const PassLanes<F>& lanes, bool flat, Rays* rays, RowBuffers* rows) {
   constexpr int n = kLaneCount<F>;
@@ -285,12 +285,10 @@ PELORA_LANES void RenderRows(const PassLanes<F>& lanes, bool flat, Rays* rays, R
       rays->Start(&start, j);
       LoadColumns(&dir, rows->dir, j);
       LaneMask<F> inside;
-      LaneVector4<F> p;
-      HitPlaneLanes(&inside, &p, lanes.tri, start, dir);
       if (flat_row) {
-        InsideEdgesFlatLanes(&inside, lanes.tri, p);
+        HitTriangleFlatLanes(&inside, lanes.tri, start, dir);
       } else {
-        InsideEdgesLanes(&inside, lanes.tri, p);
+        HitTriangleLanes(&inside, lanes.tri, start, dir);
       }
       // Bytes 0..2 from the mask; byte 3 keeps what it held.
       LaneWords<F> old;

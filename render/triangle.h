@@ -115,25 +115,26 @@ PELORA_LANES void InsideEdgesLanes(LaneMask<F>* inside, const TriangleLanes<F>& 
   }
 }
 
-// The second step for a flat triangle: one in the plane z = 0 (its
-// vertices' and edges' z are zero) with its normal along z (the normal's x
-// and y are zero), its vertices and edges within +-2. For a point p within
-// +-kFlatBound, InsideEdgesFlatLanes keeps the lanes that InsideEdgesLanes
-// keeps, with a third of the arithmetic. In InsideEdgesLanes, d0 = p - a
-// and c = d1 x d0; as a.z and d1.z are zero, c.z is what is computed here.
-// The side is (c.x * n.x + c.y * n.y) + c.z * n.z: with n.x and n.y zero and
-// c.x and c.y finite, the first two products are zeros, and the side is
-// c.z * n.z but for the sign of a zero, which "> 0" does not see. c.x and
-// c.y are finite as the edges are below 2 and p is within the bound.
+// The test for a flat triangle, one in the plane z = 0 (its vertices' and
+// edges' z are zero) with its normal along z (the normal's x and y are zero)
+// and its vertices and edges within +-2; IsFlat() tells. For the rays that
+// KeepFlatRays keeps, HitTriangleFlatLanes sets the lanes HitTriangleLanes
+// sets, with half the arithmetic: it leaves out the products with the
+// normal's zero x and y, and the z of the point met.
+//
+// Why the answers agree. A kept ray starts within +-kFlatRayStart, and its
+// direction is finite and below 2 in each component (a unit direction's
+// are at most 1). So xp = pos[0] - ray_start is finite, the products
+// xp.x * n.x and xp.y * n.y are zeros, and num = (xp.x * n.x + xp.y * n.y)
+// + xp.z * n.z is xp.z * n.z but for the sign of a zero; den likewise is
+// ray_dir.z * n.z. Where the plane test keeps a ray, |den| > 0.00001 and
+// |num| < 3 * (kFlatRayStart + 2), so |t| < 3.1e25 and each component of p
+// is below 1e26. In the edge test, c = d1 x d0 with d0 = p - a; as a.z and
+// d1.z are zero, c.z is d1.x * d0.y - d1.y * d0.x, and c.x and c.y are
+// finite, so the side (c.x * n.x + c.y * n.y) + c.z * n.z is c.z * n.z but
+// for the sign of a zero. No comparison here sees that sign, and neither
+// does the one division: den is not zero where the ray is kept.
 bool IsFlat(const TriangleSetUp& tri);
-constexpr float kFlatBound = 1e30f;
-
-// Rays that meet a flat triangle's plane within kFlatBound, wherever
-// HitPlaneLanes keeps them: those starting within +-kFlatRayStart with a
-// finite direction whose components are below 2 (a unit direction's are at
-// most 1). Then |num| < 3 * (kFlatRayStart + 2), as the normal's components
-// are at most 1, and where HitPlaneLanes keeps a ray |den| > 0.00001, so
-// |t| < 3.1e25 and |p| < 1e26.
 constexpr float kFlatRayStart = 1e20f;
 
 // Keeps in *flat the lanes whose ray is within those bounds (NaN is not).
@@ -154,16 +155,31 @@ PELORA_LANES void KeepFlatRays(LaneMask<F>* flat, const LaneVector4<F>& ray_star
   Keep(flat, ray_dir.z > -2.0f);
 }
 
+// The operations left are those of HitPlaneLanes and InsideEdgesLanes, with
+// the same operands in the same order.
 template <class F>
-PELORA_LANES void InsideEdgesFlatLanes(LaneMask<F>* inside, const TriangleLanes<F>& tri,
-                                       const LaneVector4<F>& p) {
+PELORA_LANES void HitTriangleFlatLanes(LaneMask<F>* hit, const TriangleLanes<F>& tri,
+                                       const LaneVector4<F>& ray_start,
+                                       const LaneVector4<F>& ray_dir) {
+  const F& n_z = tri.normal.z;
+  const F num = (tri.pos[0].z - ray_start.z) * n_z;
+  const F den = ray_dir.z * n_z;
+  SetAll(hit);
+  Drop(hit, den >= kParallelLimit);
+  if (Stop(*hit)) return;
+  const F t = num / den;
+  Drop(hit, t < 0.0f);
+  if (Stop(*hit)) return;
+  const F p_x = ray_start.x + t * ray_dir.x;
+  const F p_y = ray_start.y + t * ray_dir.y;
   for (int e = 0; e < 3; ++e) {
     const LaneVector4<F>& a = tri.pos[e];
     const LaneVector4<F>& d1 = tri.edge[e];
-    const F d0_x = p.x - a.x;
-    const F d0_y = p.y - a.y;
+    const F d0_x = p_x - a.x;
+    const F d0_y = p_y - a.y;
     const F c_z = d1.x * d0_y - d1.y * d0_x;
-    Drop(inside, c_z * tri.normal.z > 0.0f);
+    Drop(hit, c_z * n_z > 0.0f);
+    if (Stop(*hit)) return;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,6 +31,12 @@ struct RayCase {
 };
 
 void PrintTo(const RayCase& c, std::ostream* os) { *os << c.name; }
+
+bool LaneValue(bool mask, int) { return mask; }
+template <class M>
+bool LaneValue(const M& mask, int lane) {
+  return mask[lane] != 0;
+}
 
 class HitTriangleTest : public ::testing::TestWithParam<RayCase> {};
 
@@ -122,19 +129,65 @@ TEST(HitTriangleLanes, EachLaneGetsTheOneRayAnswer) {
   }
 }
 
-TEST(InsideEdgesFlatLanes, KeepsWhatTheFullTestKeeps) {
+// HitTriangleFlatLanes answers as HitTriangleLanes for every ray that
+// KeepFlatRays keeps: the table's rays (all but the NaN one), and rays
+// down onto the vertices and edges and just beside them, from near and from
+// far, straight and oblique.
+template <class F>
+void ExpectFlatTestMatchesFullTest(const std::vector<RayCase>& rays) {
+  constexpr int n = kLaneCount<F>;
   TriangleSetUp set_up;
   SetUpTriangle(&set_up);
   ASSERT_TRUE(IsFlat(set_up));
-  TriangleLanes<float> tri;
+  TriangleLanes<F> tri;
   SplatTriangle(&tri, set_up);
+  const int count = static_cast<int>(rays.size());
+  for (int first = 0; first < count; first += n) {
+    float components[8][n];
+    for (int lane = 0; lane < n; ++lane) {
+      const RayCase& c = rays[(first + lane) % count];
+      const float values[8] = {c.start.x, c.start.y, c.start.z, c.start.w,
+                               c.dir.x,   c.dir.y,   c.dir.z,   c.dir.w};
+      for (int k = 0; k < 8; ++k) components[k][lane] = values[k];
+    }
+    LaneVector4<F> start;
+    LaneVector4<F> dir;
+    Load(&start.x, components[0]);
+    Load(&start.y, components[1]);
+    Load(&start.z, components[2]);
+    Load(&start.w, components[3]);
+    Load(&dir.x, components[4]);
+    Load(&dir.y, components[5]);
+    Load(&dir.z, components[6]);
+    Load(&dir.w, components[7]);
+    LaneMask<F> kept;
+    SetAll(&kept);
+    KeepFlatRays(&kept, start, dir);
+    LaneMask<F> full;
+    HitTriangleLanes(&full, tri, start, dir);
+    LaneMask<F> flat;
+    HitTriangleFlatLanes(&flat, tri, start, dir);
+    for (int lane = 0; lane < n; ++lane) {
+      const RayCase& c = rays[(first + lane) % count];
+      SCOPED_TRACE(::testing::Message() << c.name << " in lane " << lane);
+      ASSERT_TRUE(LaneValue(kept, lane));
+      EXPECT_EQ(c.hits, LaneValue(full, lane));
+      EXPECT_EQ(LaneValue(full, lane), LaneValue(flat, lane));
+    }
+  }
+}
 
-  struct Row {
+TEST(HitTriangleFlatLanes, AnswersAsTheFullTestForKeptRays) {
+  std::vector<RayCase> rays;
+  for (const RayCase& c : kRays) {
+    if (std::string(c.name) != "NaNDirection") rays.push_back(c);
+  }
+  struct Point {
     const char* name;
     float x, y;
     bool inside;
   };
-  const Row rows[] = {
+  const Point points[] = {
       {"centre", 0, 0, true},
       {"apex", 0, 0.866f, true},
       {"just below the apex", 0, std::nextafter(0.866f, 0.0f), true},
@@ -143,26 +196,28 @@ TEST(InsideEdgesFlatLanes, KeepsWhatTheFullTestKeeps) {
       {"on the bottom edge", 0.3f, -0.5f, true},
       {"just below the bottom edge", 0.3f, std::nextafter(-0.5f, -1.0f), false},
       {"outside the left edge", -0.5f, 0.3f, false},
-      {"far out, within the bound", 0.9e30f, -0.9e30f, false},
   };
-  // z plays no part in the full test but through products with the
-  // normal's zero x and y.
-  const float zs[] = {0.0f, -0.0f, 7.0f, -0.9e30f};
-  for (const Row& row : rows) {
-    for (float z : zs) {
-      SCOPED_TRACE(::testing::Message() << row.name << ", z = " << z);
-      const LaneVector4<float> p{row.x, row.y, z, 1.0f};
-      bool full = true;
-      InsideEdgesLanes(&full, tri, p);
-      bool flat = true;
-      InsideEdgesFlatLanes(&flat, tri, p);
-      EXPECT_EQ(row.inside, full);
-      EXPECT_EQ(full, flat);
+  const float heights[] = {3.0f, 0.0f, 0.5e20f};
+  for (const Point& point : points) {
+    for (float z : heights) {
+      rays.push_back({point.name, {point.x, point.y, z, 1}, {0, 0, -1, 0}, point.inside});
     }
+  }
+  // From far off, nearly along the plane: the farthest a kept ray can meet
+  // it, just inside the parallel limit.
+  rays.push_back({"far and grazing", {0.99e20f, 0.99e20f, 0.99e20f, 1}, {1, 0, -1.01e-5f, 0},
+                  false});
+  {
+    SCOPED_TRACE("1 lane");
+    ExpectFlatTestMatchesFullTest<float>(rays);
+  }
+  {
+    SCOPED_TRACE("8 lanes");
+    ExpectFlatTestMatchesFullTest<Lanes8>(rays);
   }
 }
 
-TEST(InsideEdgesFlatLanes, OnlyForFlatTriangles) {
+TEST(HitTriangleFlatLanes, OnlyForFlatTriangles) {
   TriangleSetUp set_up;
   SetUpTriangle(&set_up);
   set_up.normal.x = 1e-7f;
@@ -172,44 +227,21 @@ TEST(InsideEdgesFlatLanes, OnlyForFlatTriangles) {
   EXPECT_FALSE(IsFlat(set_up)) << "an edge leaves the plane";
 }
 
-// KeepFlatRays keeps a ray only if, wherever HitPlaneLanes keeps it, it
-// meets the plane within kFlatBound.
-TEST(KeepFlatRays, KeepsOnlyRaysThatMeetThePlaneWithinTheBound) {
-  TriangleSetUp set_up;
-  SetUpTriangle(&set_up);
-  TriangleLanes<float> tri;
-  SplatTriangle(&tri, set_up);
-
-  // Nearly the farthest a kept ray can reach: from the corner of the
-  // bounds, almost parallel to the plane, at the parallel limit.
-  const float far = 0.99e20f;
-  const LaneVector4<float> start{far, far, far, 1.0f};
-  const LaneVector4<float> dir{1.0f, 0.0f, -1.01e-5f, 0.0f};
-  bool kept = true;
-  KeepFlatRays(&kept, start, dir);
-  ASSERT_TRUE(kept);
-  bool inside = false;
-  LaneVector4<float> p;
-  HitPlaneLanes(&inside, &p, tri, start, dir);
-  ASSERT_TRUE(inside);
-  EXPECT_LT(std::fabs(p.x), kFlatBound);
-  EXPECT_LT(std::fabs(p.y), kFlatBound);
-  EXPECT_LT(std::fabs(p.z), kFlatBound);
-
+TEST(KeepFlatRays, DropsRaysBeyondTheBounds) {
   struct Row {
     const char* name;
     LaneVector4<float> start;
     LaneVector4<float> dir;
   };
   const float inf = std::numeric_limits<float>::infinity();
-  const Row dropped[] = {
+  const Row rows[] = {
       {"start beyond the bound", {0, 0, 2e20f, 1}, {0, 0, -1, 0}},
       {"start below the bound", {-2e20f, 0, 3, 1}, {0, 0, -1, 0}},
       {"infinite start", {0, inf, 3, 1}, {0, 0, -1, 0}},
       {"NaN direction", {0, 0, 3, 1}, {kNaN, kNaN, kNaN, kNaN}},
       {"direction not a unit vector", {0, 0, 3, 1}, {0, 0, -2, 0}},
   };
-  for (const Row& row : dropped) {
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     bool flat = true;
     KeepFlatRays(&flat, row.start, row.dir);
