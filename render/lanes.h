@@ -173,7 +173,7 @@ template <class F>
 PELORA_LANES void Sub4(LaneVector4<F>* out, const LaneVector4<F>& a, const LaneVector4<F>& b) {
   *out = {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
 }
-// s * v, as operator*(float, Vector4) and Scale4 (products commute exactly).
+// s * v, as Scale4 and operator*(float, Vector4) form it.
 template <class F>
 PELORA_LANES void Scale4(LaneVector4<F>* out, const LaneVector4<F>& v, const F& s) {
   *out = {s * v.x, s * v.y, s * v.z, s * v.w};

@@ -6,6 +6,7 @@ constinit const Vector3 g_bgColor(0.25f, 0.4f, 0.5f);
 
 bool IsFlat(const TriangleSetUp& tri) {
   if (tri.normal.x != 0.0f || tri.normal.y != 0.0f) return false;
+  if (!(std::fabs(tri.normal.z) <= 1.0f)) return false;  // the bound on num
   for (int e = 0; e < 3; ++e) {
     if (tri.pos[e].z != 0.0f || tri.edge[e].z != 0.0f) return false;
     // The bound on c.x and c.y.
