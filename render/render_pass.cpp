@@ -68,8 +68,9 @@ PELORA_LANES void StoreColumns(ColumnVectors* to, int j, const LaneVector4<F>& v
   Store(&to->w[j], v.w);
 }
 
-// Everything a pass forms before its first pixel. About 40 KiB, on the
-// stack of the pass: nothing is allocated.
+// Everything a pass forms before its first pixel. About 16 KiB, on the
+// stack of the pass (as are the 12 KiB of RowBuffers): nothing is
+// allocated.
 struct PassSetUp {
   Matrix m;  // g_camera's inverse view-projection matrix
   RayTerms terms;

@@ -10,14 +10,16 @@
 enum class LaneSet { kBaseline, kWide };
 
 // How a pass makes the pixel rays.
-//  - kGeneral: for any camera. The column's and the row's products with the
-//    inverse matrix are formed once per pass; everything after them per
+//  - kGeneral: for any camera. Each column's and each row's products with
+//    the inverse matrix are formed once per pass; everything after them per
 //    pixel.
 //  - kAxisAligned: for a camera whose inverse matrix has exact zeros where
 //    a camera looking along the z axis with y up has them. The near and far
 //    points then depend on the column alone (x) or the row alone (y) or on
 //    neither (z, w), so they are made once per column, row or pass; the
 //    direction and the triangle test stay per pixel.
+// Either takes the flat triangle test (triangle.h) in the rows whose rays
+// allow it, which for the cameras the program meets is every row.
 enum class RaySetUp { kGeneral, kAxisAligned };
 
 // Whether this processor runs lane_set.
