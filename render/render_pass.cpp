@@ -1,13 +1,12 @@
 #include "render_pass.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "camera.h"
 #include "frame_buffer.h"
 #include "lanes.h"
+#include "pass_set_up.h"
 #include "pixel_ray.h"
 #include "triangle.h"
 
@@ -21,159 +20,6 @@
 #endif
 
 namespace {
-
-// The x, y, z and w of a 4-vector per column, each component an array, so
-// that a run of lanes loads each component at once.
-struct ColumnVectors {
-  float x[IMAGE_SIZE];
-  float y[IMAGE_SIZE];
-  float z[IMAGE_SIZE];
-  float w[IMAGE_SIZE];
-};
-
-// Only x, y and z, for the vectors whose w no later step reads; w is
-// loaded as a constant of no consequence.
-struct ColumnXyz {
-  float x[IMAGE_SIZE];
-  float y[IMAGE_SIZE];
-  float z[IMAGE_SIZE];
-};
-
-template <class F>
-PELORA_LANES void LoadColumns(LaneVector4<F>* v, const ColumnXyz& from, int j) {
-  Load(&v->x, &from.x[j]);
-  Load(&v->y, &from.y[j]);
-  Load(&v->z, &from.z[j]);
-  Splat(&v->w, 0.0f);
-}
-template <class F>
-PELORA_LANES void StoreColumns(ColumnXyz* to, int j, const LaneVector4<F>& v) {
-  Store(&to->x[j], v.x);
-  Store(&to->y[j], v.y);
-  Store(&to->z[j], v.z);
-}
-
-template <class F>
-PELORA_LANES void LoadColumns(LaneVector4<F>* v, const ColumnVectors& from, int j) {
-  Load(&v->x, &from.x[j]);
-  Load(&v->y, &from.y[j]);
-  Load(&v->z, &from.z[j]);
-  Load(&v->w, &from.w[j]);
-}
-template <class F>
-PELORA_LANES void StoreColumns(ColumnVectors* to, int j, const LaneVector4<F>& v) {
-  Store(&to->x[j], v.x);
-  Store(&to->y[j], v.y);
-  Store(&to->z[j], v.z);
-  Store(&to->w[j], v.w);
-}
-
-// Everything a pass forms before its first pixel. About 16 KiB, on the
-// stack of the pass (as are the 12 KiB of RowBuffers): nothing is
-// allocated.
-struct PassSetUp {
-  Matrix m;  // g_camera's inverse view-projection matrix
-  RayTerms terms;
-  TriangleSetUp tri;
-  bool flat;  // IsFlat(tri)
-  // The two colours as frame-buffer words (bytes 0..2 as ColorToBytes()
-  // stores them, byte 3 zero), and the word that keeps byte 3 as it is.
-  std::uint32_t background;
-  std::uint32_t triangle;
-  std::uint32_t keep;
-  ColumnVectors x_terms;  // column j: x * row 0 of m
-  // kAxisAligned: the near (start) and far (to) points' x per column, y per
-  // row, and z and w, the same for every pixel.
-  float start_x[IMAGE_SIZE];
-  float to_x[IMAGE_SIZE];
-  float start_y[IMAGE_SIZE];
-  float to_y[IMAGE_SIZE];
-  float start_z, start_w, to_z, to_w;
-};
-
-// Whether kAxisAligned writes what kGeneral writes, for matrix m.
-//
-// kAxisAligned takes the near and far points of pixel (i, j) from those of
-// pixels (0, j), (i, 0) and (0, 0). With M[1][0], M[0][1], M[0][2],
-// M[1][2], M[0][3] and M[1][3] zero (of either sign) and every element
-// finite, the terms y * M[1][0] and so on are zeros, and adding a zero
-// changes no value, at most the sign of a zero result. So each value
-// kAxisAligned computes equals kGeneral's, bit for bit, but for the sign of
-// a zero, and so do the values made from them: sums, differences, products,
-// square roots and comparisons do not tell the two zeros apart, and
-// neither does a division unless by zero. The divisors are the two w (whose
-// reciprocals scale the points), the length (a sum of squares, which drops
-// the sign) and den (used only where den < -0.00001). The near point's w is
-// M[3][3], the far point's M[2][3] + M[3][3], for every pixel; they must not
-// be zero.
-bool AllowsAxisAligned(const Matrix& m) {
-  for (const auto& row : m.m) {
-    for (float e : row) {
-      if (!std::isfinite(e)) return false;
-    }
-  }
-  if (m.m[1][0] != 0.0f || m.m[0][1] != 0.0f) return false;  // x and y apart
-  if (m.m[0][2] != 0.0f || m.m[1][2] != 0.0f) return false;  // z the same
-  if (m.m[0][3] != 0.0f || m.m[1][3] != 0.0f) return false;  // w the same
-  return m.m[3][3] != 0.0f && m.m[2][3] + m.m[3][3] != 0.0f;
-}
-
-std::uint32_t ColourWord(const Vector3& col) {
-  std::uint8_t bytes[PIXEL_BYTES] = {0, 0, 0, 0};
-  ColorToBytes(bytes, col);
-  std::uint32_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-// The near and far point of pixel (i, j), one lane, from the pass's terms.
-void PixelEnds(LaneVector4<float>* start, LaneVector4<float>* to, const PassSetUp& pass, int i,
-               int j) {
-  RayTermLanes<float> terms;
-  SplatRayTerms(&terms, pass.terms);
-  LaneVector4<float> x_terms;
-  LoadColumns(&x_terms, pass.x_terms, j);
-  LaneVector4<float> y_terms;
-  Splat4(&y_terms, RowTerms(ToProjection(PixelCentre(i)), pass.m, 1));
-  RayEnds(start, to, x_terms, y_terms, terms);
-}
-
-void SetUpPass(PassSetUp* pass, RaySetUp ray_set_up) {
-  pass->m = *g_camera.GetViewProjInv();
-  SetUpRayTerms(&pass->terms, pass->m);
-  SetUpTriangle(&pass->tri);
-  pass->flat = IsFlat(pass->tri);
-  pass->background = ColourWord(g_bgColor);
-  pass->triangle = ColourWord(kTriangleColor);
-  const std::uint8_t keep[PIXEL_BYTES] = {0, 0, 0, 0xFF};
-  std::memcpy(&pass->keep, keep, sizeof pass->keep);
-
-  for (int j = 0; j < IMAGE_SIZE; ++j) {
-    const Vector4 terms = RowTerms(ToProjection(PixelCentre(j)), pass->m, 0);
-    LaneVector4<float> lanes;
-    Splat4(&lanes, terms);
-    StoreColumns(&pass->x_terms, j, lanes);
-  }
-  if (ray_set_up == RaySetUp::kGeneral) return;
-
-  LaneVector4<float> start;
-  LaneVector4<float> to;
-  for (int j = 0; j < IMAGE_SIZE; ++j) {
-    PixelEnds(&start, &to, *pass, 0, j);
-    pass->start_x[j] = start.x;
-    pass->to_x[j] = to.x;
-  }
-  for (int i = 0; i < IMAGE_SIZE; ++i) {
-    PixelEnds(&start, &to, *pass, i, 0);
-    pass->start_y[i] = start.y;
-    pass->to_y[i] = to.y;
-  }
-  PixelEnds(&start, &to, *pass, 0, 0);
-  pass->start_z = start.z;
-  pass->start_w = start.w;
-  pass->to_z = to.z;
-  pass->to_w = to.w;
-}
 
 // The pass's constants in lanes. Kept in a local of the pass: the stores
 // into the frame buffer may alias anything in memory, but not a local, so
