@@ -19,8 +19,8 @@ class CCamera {
   void Update();
 
   // Carries projection-space points back into the world, as of the last
-  // Update(). Always the same address.
-  Matrix* GetViewProjInv() { return &m_matViewProjInv; }
+  // Update(). Always the same address. Read-only: only Update() changes it.
+  const Matrix* GetViewProjInv() const { return &m_matViewProjInv; }
 
  private:
   Matrix m_matView;

@@ -2,6 +2,8 @@
 
 #include "camera.h"
 #include "frame_buffer.h"
+#include "pixel_ray.h"
+#include "render_pass.h"
 #include "triangle.h"
 
 void InitScene() {
@@ -18,36 +20,24 @@ void InitScene() {
 }
 
 void RenderImage() {
+  const LaneSet lane_set = HasLaneSet(LaneSet::kWide) ? LaneSet::kWide : LaneSet::kBaseline;
+  const RaySetUp ray_set_up = CameraIsAxisAligned() ? RaySetUp::kAxisAligned : RaySetUp::kGeneral;
+  RenderImageLanes(lane_set, ray_set_up);
+}
+
+void RenderImageReference() {
   for (int i = 0; i < IMAGE_SIZE; ++i) {
     for (int j = 0; j < IMAGE_SIZE; ++j) {
-      const float u = (static_cast<float>(j) + 0.5f) / static_cast<float>(IMAGE_SIZE);
-      const float v = (static_cast<float>(i) + 0.5f) / static_cast<float>(IMAGE_SIZE);
       Vector3 col;
-      TracePixel(&col, u, v);
+      TracePixel(&col, PixelCentre(j), PixelCentre(i));
       ColorToBytes(&g_image[(i * IMAGE_SIZE + j) * PIXEL_BYTES], col);
     }
   }
 }
 
 Vector3* TracePixel(Vector3* col, float u, float v) {
-  // Projection space has +x at the left and +y at the top of the image: the
-  // camera looks down -z, so its own x axis is world -x, and x = 1 - 2u puts
-  // world -x at the left edge. The triangle shows upright and unmirrored.
-  const float x = -2.0f * u + 1.0f;
-  const float y = -2.0f * v + 1.0f;
-  const Vector4 ray_start_proj(x, y, 0.0f, 1.0f);  // on the near plane
-  const Vector4 ray_start_far(x, y, 1.0f, 1.0f);   // on the far plane
-
-  const Matrix& m = *g_camera.GetViewProjInv();
   Vector4 ray_start;
-  Vector4 ray_to;
-  Transform4(&ray_start, ray_start_proj, m);
-  Transform4(&ray_to, ray_start_far, m);
-  // Back from homogeneous coordinates; w becomes 1.
-  Scale4(&ray_start, ray_start, 1.0f / ray_start.w);
-  Scale4(&ray_to, ray_to, 1.0f / ray_to.w);
-
-  Vector4 ray_dir = ray_to - ray_start;
-  Normalize4(&ray_dir, ray_dir);
+  Vector4 ray_dir;
+  PixelRay(&ray_start, &ray_dir, u, v);
   return HitTriangle(col, &ray_start, &ray_dir);
 }

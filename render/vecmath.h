@@ -58,8 +58,10 @@ Matrix* MatrixLookAtLeft(Matrix* out, const Vector3& eye, const Vector3& at, con
 // the near plane and 1 at the far plane.
 Matrix* MatrixPerspectiveLeft(Matrix* out, float fovy, float aspect, float zn, float zf);
 
-// The operations below run for every pixel, so they are defined here,
-// where the compiler can inline them.
+// The operations below are defined here, where the compiler can inline
+// them. The per-pixel code uses their lane forms in lanes.h, which keep the
+// same operands in the same order: a change here must be made there too
+// (the render tests compare the two bit for bit).
 
 // v * M over four components, with no division by w.
 inline Vector4* Transform4(Vector4* out, const Vector4& v, const Matrix& m) {
@@ -114,7 +116,7 @@ inline Vector4* Normalize3(Vector4* out, const Vector4& v) {
 
 // All four components times s.
 inline Vector4* Scale4(Vector4* out, const Vector4& v, float s) {
-  *out = Vector4(v.x * s, v.y * s, v.z * s, v.w * s);
+  *out = s * v;
   return out;
 }
 

@@ -55,7 +55,7 @@ TEST_F(CameraTest, ViewProjInvCarriesProjectionSpaceIntoTheWorld) {
 }
 
 TEST_F(CameraTest, ViewProjInvIsAlwaysTheSameMatrix) {
-  Matrix* const first = g_camera.GetViewProjInv();
+  const Matrix* const first = g_camera.GetViewProjInv();
   EXPECT_EQ(first, g_camera.GetViewProjInv());
 
   g_camera.SetFrom(Vector3(1, 2, 3));

@@ -138,13 +138,25 @@ TEST_F(SceneTest, ApexIsAtTheTop) {
   EXPECT_LT(RowSpan(200).count, RowSpan(300).count);
 }
 
-TEST_F(SceneTest, TrianglePixelCount) {
+// The image is fixed to the bit: with contraction off, IEEE single
+// precision gives every build the same pixels from the same camera matrix
+// (Debug, Release and sanitizer builds alike). The matrix comes from the C
+// library's sin and cos, so a library that rounds them otherwise may move
+// a few pixels on the slanted edges; then this test, not the rest, fails.
+TEST_F(SceneTest, TrianglePixelCountAndImageBytesArePinned) {
   int count = 0;
   for (int row = 0; row < IMAGE_SIZE; ++row) count += RowSpan(row).count;
-  // 25,868 with this build; the range allows for the last bit of rounding
-  // on another compiler.
-  EXPECT_GE(count, 25850);
-  EXPECT_LE(count, 25890);
+  EXPECT_EQ(25868, count);
+
+  // FNV-1a over bytes 0..2 of every pixel, row by row.
+  std::uint64_t hash = 14695981039346656037u;
+  for (std::size_t i = 0; i < IMAGE_BYTES; i += PIXEL_BYTES) {
+    for (int k = 0; k < 3; ++k) {
+      hash ^= g_image[i + k];
+      hash *= 1099511628211u;
+    }
+  }
+  EXPECT_EQ(0x89f3831c1c2d7125u, hash);
 }
 
 TEST_F(SceneTest, ByteThreeIsNotWritten) {
@@ -201,6 +213,7 @@ TEST_F(SceneTest, RenderAllocatesNothing) {
 
   const std::size_t before = AllocationCount();
   RenderImage();
+  RenderImageReference();
   EXPECT_EQ(before, AllocationCount());
 }
 

@@ -1,0 +1,199 @@
+#include "render_pass.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "camera.h"
+#include "frame_buffer.h"
+#include "lanes.h"
+#include "pass_set_up.h"
+#include "pixel_ray.h"
+#include "triangle.h"
+
+// The wide lane set's instruction set, given to the one function that runs
+// it; the lane templates are inlined into it and take it on. AVX2 brings no
+// FMA instructions: they stay disabled (and contraction is off anyway).
+#if defined(__x86_64__)
+#define PELORA_WIDE_TARGET __attribute__((target("avx2")))
+#else
+#define PELORA_WIDE_TARGET
+#endif
+
+namespace {
+
+// The pass's constants in lanes. Kept in a local of the pass: the stores
+// into the frame buffer may alias anything in memory, but not a local, so
+// the compiler keeps these in registers.
+template <class F>
+struct PassLanes {
+  RayTermLanes<F> terms;
+  TriangleLanes<F> tri;
+  LaneWords<F> triangle;
+  LaneWords<F> background;
+  LaneWords<F> keep;
+};
+template <class F>
+PELORA_LANES void SplatPass(PassLanes<F>* out, const PassSetUp& pass) {
+  SplatRayTerms(&out->terms, pass.terms);
+  SplatTriangle(&out->tri, pass.tri);
+  Splat(&out->triangle, pass.triangle);
+  Splat(&out->background, pass.background);
+  Splat(&out->keep, pass.keep);
+}
+
+// kGeneral: a column's x terms from the pass, a row's y terms once per row,
+// everything after them per pixel.
+template <class F>
+struct GeneralRays {
+  const PassSetUp* pass;
+  const RayTermLanes<F>* terms;
+  ColumnXyz* starts;  // the row's, from Make() to Start()
+  LaneVector4<F> y_terms;
+
+  PELORA_LANES void SetRow(int i) {
+    Splat4(&y_terms, RowTerms(ToProjection(PixelCentre(i)), pass->m, 1));
+  }
+  PELORA_LANES void Make(LaneVector4<F>* ray_start, LaneVector4<F>* ray_dir, int j) {
+    LaneVector4<F> x_terms;
+    LoadColumns(&x_terms, pass->x_terms, j);
+    LaneVector4<F> to;
+    RayEnds(ray_start, &to, x_terms, y_terms, *terms);
+    RayDirection(ray_dir, *ray_start, to);
+    StoreColumns(starts, j, *ray_start);
+  }
+  PELORA_LANES void Start(LaneVector4<F>* ray_start, int j) const {
+    LoadColumns(ray_start, *starts, j);
+  }
+};
+
+// kAxisAligned: the points' x per column, y per row, z and w per pass; the
+// direction per pixel.
+template <class F>
+struct AxisAlignedRays {
+  const PassSetUp* pass;
+  LaneVector4<F> start;  // y, z and w; x comes per run
+  LaneVector4<F> to;
+
+  PELORA_LANES void SetUp(const PassSetUp& set_up) {
+    pass = &set_up;
+    Splat4(&start, Vector4(0.0f, 0.0f, set_up.start_z, set_up.start_w));
+    Splat4(&to, Vector4(0.0f, 0.0f, set_up.to_z, set_up.to_w));
+  }
+  PELORA_LANES void SetRow(int i) {
+    Splat(&start.y, pass->start_y[i]);
+    Splat(&to.y, pass->to_y[i]);
+  }
+  PELORA_LANES void Make(LaneVector4<F>* ray_start, LaneVector4<F>* ray_dir, int j) const {
+    Start(ray_start, j);
+    LaneVector4<F> ray_to = to;
+    Load(&ray_to.x, &pass->to_x[j]);
+    RayDirection(ray_dir, *ray_start, ray_to);
+  }
+  PELORA_LANES void Start(LaneVector4<F>* ray_start, int j) const {
+    *ray_start = start;
+    Load(&ray_start->x, &pass->start_x[j]);
+  }
+};
+
+// A row is made in two sweeps over its runs of lanes: first the rays, then
+// the triangle test and the stores, with the rays kept in RowBuffers
+// between them. Within a sweep no run waits for another, so the processor
+// overlaps one run's chain of divisions (two or four of them, and a square
+// root) with the next runs' work; over both sweeps at once it cannot, as
+// too many instructions lie between one run's divisions and the next run's.
+struct RowBuffers {
+  ColumnXyz start;  // kGeneral only
+  ColumnXyz dir;
+};
+
+// Rays gives the rays: SetRow(i) before row i, then Make(&ray_start,
+// &ray_dir, j) for the run at column j, and later Start(&ray_start, j) for
+// the same run again. `flat` is IsFlat() of the triangle: a row whose rays
+// are all within KeepFlatRays' bounds takes the flat triangle test.
+template <class F, class Rays>
+PELORA_LANES void RenderRows(const PassLanes<F>& lanes, bool flat, Rays* rays, RowBuffers* rows) {
+  constexpr int n = kLaneCount<F>;
+  for (int i = 0; i < IMAGE_SIZE; ++i) {
+    rays->SetRow(i);
+    LaneMask<F> flat_rays;
+    SetAll(&flat_rays);
+    for (int j = 0; j < IMAGE_SIZE; j += n) {
+      LaneVector4<F> start;
+      LaneVector4<F> dir;
+      rays->Make(&start, &dir, j);
+      StoreColumns(&rows->dir, j, dir);
+      KeepFlatRays(&flat_rays, start, dir);
+    }
+    const bool flat_row = flat && All(flat_rays);
+    std::uint8_t* pixels = &g_image[static_cast<std::size_t>(i) * IMAGE_SIZE * PIXEL_BYTES];
+    for (int j = 0; j < IMAGE_SIZE; j += n) {
+      LaneVector4<F> start;
+      LaneVector4<F> dir;
+      rays->Start(&start, j);
+      LoadColumns(&dir, rows->dir, j);
+      LaneMask<F> inside;
+      if (flat_row) {
+        HitTriangleFlatLanes(&inside, lanes.tri, start, dir);
+      } else {
+        HitTriangleLanes(&inside, lanes.tri, start, dir);
+      }
+      // Bytes 0..2 from the mask; byte 3 keeps what it held.
+      LaneWords<F> old;
+      Load(&old, pixels + j * PIXEL_BYTES);
+      const LaneWords<F> colour = inside ? lanes.triangle : lanes.background;
+      Store(pixels + j * PIXEL_BYTES, (old & lanes.keep) | colour);
+    }
+  }
+}
+
+template <class F>
+PELORA_LANES void Render(const PassSetUp& pass, RaySetUp ray_set_up, RowBuffers* rows) {
+  PassLanes<F> lanes;
+  SplatPass(&lanes, pass);
+  if (ray_set_up == RaySetUp::kAxisAligned) {
+    AxisAlignedRays<F> rays;
+    rays.SetUp(pass);
+    RenderRows(lanes, pass.flat, &rays, rows);
+  } else {
+    GeneralRays<F> rays{&pass, &lanes.terms, &rows->start, {}};
+    RenderRows(lanes, pass.flat, &rays, rows);
+  }
+}
+
+void RenderBaseline(const PassSetUp& pass, RaySetUp ray_set_up, RowBuffers* rows) {
+  Render<Lanes4>(pass, ray_set_up, rows);
+}
+
+PELORA_WIDE_TARGET void RenderWide(const PassSetUp& pass, RaySetUp ray_set_up, RowBuffers* rows) {
+  Render<Lanes8>(pass, ray_set_up, rows);
+}
+
+}  // namespace
+
+bool HasLaneSet(LaneSet lane_set) {
+#if defined(__x86_64__)
+  if (lane_set == LaneSet::kWide) {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+  }
+#endif
+  (void)lane_set;
+  return true;
+}
+
+bool CameraIsAxisAligned() { return AllowsAxisAligned(*g_camera.GetViewProjInv()); }
+
+bool RenderImageLanes(LaneSet lane_set, RaySetUp ray_set_up) {
+  if (!HasLaneSet(lane_set)) return false;
+  if (ray_set_up == RaySetUp::kAxisAligned && !CameraIsAxisAligned()) return false;
+
+  PassSetUp pass;
+  SetUpPass(&pass, ray_set_up);
+  RowBuffers rows;
+  if (lane_set == LaneSet::kWide) {
+    RenderWide(pass, ray_set_up, &rows);
+  } else {
+    RenderBaseline(pass, ray_set_up, &rows);
+  }
+  return true;
+}

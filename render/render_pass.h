@@ -1,0 +1,34 @@
+// The render pass on lanes: the ways RenderImage() can fill g_image, for the
+// tests and benchmarks that compare them. Every way writes the bytes that
+// RenderImageReference() writes, for any camera.
+#pragma once
+
+// The instruction sets the lane pass is built for. On x86-64 kBaseline runs
+// 4 lanes on SSE2, which every x86-64 has, and kWide 8 lanes on AVX2, chosen
+// at run time where the processor has it. Elsewhere both are the compiler's
+// generic vectors, of 4 and 8 lanes.
+enum class LaneSet { kBaseline, kWide };
+
+// How a pass makes the pixel rays.
+//  - kGeneral: for any camera. Each column's and each row's products with
+//    the inverse matrix are formed once per pass; everything after them per
+//    pixel.
+//  - kAxisAligned: for a camera whose inverse matrix has exact zeros where
+//    a camera looking along the z axis with y up has them. The near and far
+//    points then depend on the column alone (x) or the row alone (y) or on
+//    neither (z, w), so they are made once per column, row or pass; the
+//    direction and the triangle test stay per pixel.
+// Either takes the flat triangle test (triangle.h) in the rows whose rays
+// allow it, which for the cameras the program meets is every row.
+enum class RaySetUp { kGeneral, kAxisAligned };
+
+// Whether this processor runs lane_set.
+bool HasLaneSet(LaneSet lane_set);
+
+// Whether g_camera's matrix, as of its last Update(), allows kAxisAligned.
+bool CameraIsAxisAligned();
+
+// Renders g_image with lane_set and ray_set_up. Returns false, leaving
+// g_image untouched, when this processor lacks lane_set or the camera does
+// not allow ray_set_up.
+bool RenderImageLanes(LaneSet lane_set, RaySetUp ray_set_up);
