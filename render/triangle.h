@@ -59,7 +59,9 @@ PELORA_LANES void SplatTriangle(TriangleLanes<F>* out, const TriangleSetUp& tri)
   Splat4(&out->normal, tri.normal);
 }
 
-// Rays with a smaller |ray_dir . normal| are taken as parallel to the plane.
+// The miss threshold of ray_dir . normal: a ray at or above it misses. That
+// takes rays parallel to the plane or nearly so, and rays that meet it from
+// the side the normal points away from, so only the front face shows.
 constexpr float kParallelLimit = -0.00001f;
 
 // HitTriangle's test for lanes of rays, in its two steps. Where the one-ray
