@@ -24,7 +24,7 @@ bool CRenderDlg::OnInitDialog() {
   return true;  // focus on the first tab stop, "OK"
 }
 
-void CRenderDlg::OnSysCommand(unsigned id, long param) {
+void CRenderDlg::OnSysCommand(unsigned id, std::intptr_t param) {
   if ((id & kSysCommandMask) == IDM_ABOUTBOX) {
     CAboutBox dlgAbout;
     dlgAbout.DoModal();

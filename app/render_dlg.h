@@ -9,7 +9,7 @@ class CRenderDlg : public CDialogBase {
 
  protected:
   bool OnInitDialog() override;
-  void OnSysCommand(unsigned id, long param) override;
+  void OnSysCommand(unsigned id, std::intptr_t param) override;
   void OnPaint() override;
   IconHandle OnQueryDragIcon() override;
   void OnCommand(int id, int code) override;

@@ -77,9 +77,11 @@ class CNativeWindow {
   virtual CSurface& Surface() = 0;
   // Puts the surface's pixels on the screen now, outside a paint message.
   virtual void Present() = 0;
-  // The platform's background where the surface is not drawn: what a paint
-  // message's default processing and WM_ICONERASEBKGND do to the surface.
+  // A paint message's default processing: the surface erased to show the
+  // window's background.
   virtual void EraseBackground() = 0;
+  // WM_ICONERASEBKGND: the surface erased for the minimised window's icon.
+  virtual void EraseIconBackground() = 0;
   // Draws the icon into the surface with its top left at (x, y), at the
   // size the icon metrics give.
   virtual void DrawIcon(int x, int y, IconHandle icon) = 0;

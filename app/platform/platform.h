@@ -1,11 +1,12 @@
 // The windowing platform as the dialog program sees it: exactly the
-// operations the program needs, and nothing of any toolkit. Each backend
-// (Qt Widgets, the in-memory recording backend used by the tests) implements
-// what this header declares and keeps its native objects private.
+// operations the program needs, and nothing of any toolkit. The dialog core
+// (dialog_core.cpp) implements it once over the native window of whichever
+// backend is linked (native_window.h); backends keep their native objects
+// private.
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,9 @@ struct Rect {
   int Height() const { return bottom - top; }
 };
 
-// A surface over a window's client area, origin at its top left, one 32-bit
-// word per pixel: 0xAARRGGBB, as in a QImage of format ARGB32 and a Win32
-// 32-bit DIB alike. Pixels that were set have alpha 0xFF.
+// A surface over a window's client area, origin at its top left, row after
+// row, one 32-bit word per pixel: 0xAARRGGBB, as in a 32-bit top-down bitmap
+// on every platform. Pixels that were set have alpha 0xFF.
 class CSurface {
  public:
   CSurface(std::uint32_t* bits, int width, int height, int stride)
@@ -61,7 +62,15 @@ class CSurface {
                                  (color >> 16 & 0xFFu);
   }
 
-  std::uint32_t GetPixel(int x, int y) const { return m_pBits[y * m_nStride + x]; }
+  // The word at (x, y); 0 outside the surface.
+  std::uint32_t GetPixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= m_nWidth || y >= m_nHeight) return 0;
+    return m_pBits[y * m_nStride + x];
+  }
+
+  // The first word of row y, for code that fills whole rows; the row holds
+  // Width() words. y must lie within the surface.
+  std::uint32_t* Row(int y) const { return m_pBits + y * m_nStride; }
 
  private:
   std::uint32_t* m_pBits;
@@ -81,18 +90,23 @@ struct MenuItem {
 // window's OnSysCommand.
 class CMenu {
  public:
-  explicit CMenu(std::vector<MenuItem> platformItems) : m_items(std::move(platformItems)) {}
+  // `changed` runs after every change, for the window that shows the menu.
+  explicit CMenu(std::vector<MenuItem> platformItems, std::function<void(const CMenu&)> changed = {})
+      : m_items(std::move(platformItems)), m_fnChanged(std::move(changed)) {}
 
   void AppendMenu(unsigned flags, unsigned id, const std::string& text) {
     m_items.push_back({flags, id, flags & kMenuSeparator ? std::string() : text});
+    if (m_fnChanged) m_fnChanged(*this);
   }
   const std::vector<MenuItem>& Items() const { return m_items; }
 
  private:
   std::vector<MenuItem> m_items;
+  std::function<void(const CMenu&)> m_fnChanged;
 };
 
 class CDialogBase;
+class CDialogCore;
 
 // The application object: one per process, constructed statically before
 // the toolkit starts. The backend's RunApplication() calls InitInstance().
@@ -126,7 +140,8 @@ class CAppBase {
 
 // Starts the toolkit, runs the application object's start-up hook and
 // returns the process's exit status. The command line is not used. Where
-// no display can be opened it prints one line on stderr and returns 1.
+// the toolkit cannot start (no display) it says why in one line and
+// returns 1.
 int RunApplication(int argc, char** argv);
 
 // The string with that resource number; empty when there is none.
@@ -147,7 +162,9 @@ class CDialogBase {
   int TemplateId() const { return m_nTemplateId; }
 
   // Builds the window from the template, runs it until EndDialog() and
-  // returns the end code.
+  // returns the end code; kIdCancel if the platform closed the window
+  // without EndDialog(). -1, with nothing run, when the template does not
+  // exist, the window cannot be made, or the dialog is already running.
   int DoModal();
   void EndDialog(int code);
 
@@ -156,8 +173,10 @@ class CDialogBase {
   void SetIcon(IconHandle icon, bool big);
   bool IsIconic() const;
   Rect GetClientRect() const;  // left = top = 0
-  // A surface for the whole client area, usable outside a paint event too;
-  // what is drawn reaches the screen, in one step, by ReleaseDC().
+  // A surface for the whole client area, usable outside a paint message
+  // too. Outside a paint message, what was drawn reaches the screen in one
+  // step by ReleaseDC(); inside one, when the message ends. nullptr when
+  // the window does not exist.
   CSurface* GetDC();
   void ReleaseDC(CSurface* dc);
 
@@ -165,7 +184,7 @@ class CDialogBase {
   // Message handlers, called by the backend. The base versions are the
   // platform's ordinary dialog behaviour.
   virtual bool OnInitDialog();  // true: focus goes to the first tab stop
-  virtual void OnSysCommand(unsigned id, long param);
+  virtual void OnSysCommand(unsigned id, std::intptr_t param);
   virtual void OnPaint();
   virtual IconHandle OnQueryDragIcon();
   virtual void OnCommand(int id, int code);
@@ -182,14 +201,15 @@ class CDialogBase {
   void DrawIcon(CSurface* dc, int x, int y, IconHandle icon);
 
  private:
-  friend struct DialogAccess;  // the backend's way in to the handlers
+  friend class CDialogCore;  // the run, the window and the handlers' caller
 
-  struct Window;  // the backend's native window
   const int m_nTemplateId;
-  std::unique_ptr<Window> m_pWindow;
+  CDialogCore* m_pCore = nullptr;  // while DoModal() runs
 };
 
-// Begins painting when made, ends it when destroyed.
+// Begins painting when made, ends it when destroyed: validates the window
+// in a paint message without erasing it; outside one, what was drawn
+// reaches the screen when it ends.
 class CPaintContext {
  public:
   explicit CPaintContext(CDialogBase* wnd);

@@ -11,8 +11,8 @@ non-zero status on closing with Esc.
 
 Bounded by PELORA_SOAK_ACTIONS actions and PELORA_SOAK_SECONDS seconds,
 whichever comes first. The seed is printed; PELORA_SOAK_SEED replays a run.
-PELORA_SOAK_EXE names the program (an AddressSanitizer build, say), else
-PELORA_EXE."""
+The program is PELORA_EXE: the sanitizer build's own, when that build runs
+the soak."""
 
 import os
 import random
@@ -64,7 +64,7 @@ def run():
     seed = int(os.environ.get("PELORA_SOAK_SEED", DEFAULT_SEED))
     max_actions = int(os.environ.get("PELORA_SOAK_ACTIONS", DEFAULT_ACTIONS))
     max_seconds = float(os.environ.get("PELORA_SOAK_SECONDS", DEFAULT_SECONDS))
-    exe = os.environ.get("PELORA_SOAK_EXE") or os.environ["PELORA_EXE"]
+    exe = os.environ["PELORA_EXE"]
     print(f"soak: seed {seed} (set PELORA_SOAK_SEED={seed} to replay), at most {max_actions} actions "
           f"or {max_seconds:.0f} s, program {exe}", flush=True)
     rng = random.Random(seed)

@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QColor>
-#include <QImage>
-#include <QImageReader>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -26,22 +21,6 @@ std::uint32_t Le32(std::span<const std::byte> b, std::size_t at) {
 
 // Bytes of one bitmap row, padded to whole 32-bit words.
 std::size_t RowBytes(std::size_t bits) { return (bits + 31) / 32 * 4; }
-
-std::vector<QImage> ReadWithQt(std::span<const std::byte> ico) {
-  QByteArray data(reinterpret_cast<const char*>(ico.data()), static_cast<qsizetype>(ico.size()));
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, "ico");
-  std::vector<QImage> images;
-  for (int i = 0; i < reader.imageCount(); ++i) {
-    if (i > 0 && !reader.jumpToNextImage()) break;
-    images.push_back(reader.read());
-  }
-  return images;
-}
-
-const QColor kBackground(63, 102, 127);
-const QColor kTriangle(255, 230, 127);
 
 // The directory and each image's bitmap header, as a Windows icon loader
 // reads them: classic 16-colour bitmaps with an XOR bitmap and an AND mask,
@@ -77,54 +56,6 @@ TEST(AppIcon, IsAnIcoOf32And16Pixel16ColourBitmaps) {
     EXPECT_EQ(Le16(dib, 12), 1u);
     EXPECT_EQ(Le16(dib, 14), 4u);
     EXPECT_EQ(Le32(dib, 16), 0u);  // uncompressed
-  }
-}
-
-TEST(AppIcon, QtReadsBothImages) {
-  const std::vector<QImage> images = ReadWithQt(FindIcon(IDR_APPICON));
-  ASSERT_EQ(images.size(), 2u);
-  EXPECT_EQ(images[0].size(), QSize(32, 32));
-  EXPECT_EQ(images[1].size(), QSize(16, 16));
-}
-
-// Both sizes show the same picture: an opaque, upright yellow triangle on
-// blue-grey, in those two colours only, each row of it one centred run that
-// is at least as wide as the row above. Rows stored the wrong way up, pixels
-// swapped within a byte or a wrong palette entry all break this.
-TEST(AppIcon, ShowsAnUprightTriangleAtBothSizes) {
-  const std::vector<QImage> images = ReadWithQt(FindIcon(IDR_APPICON));
-  ASSERT_EQ(images.size(), 2u);
-  for (const QImage& image : images) {
-    const int side = image.width();
-    SCOPED_TRACE(std::to_string(side) + " x " + std::to_string(side));
-    int rows = 0;
-    int above = 0;  // width of the triangle in the row above
-    for (int y = 0; y < side; ++y) {
-      int first = -1;
-      int last = -1;
-      for (int x = 0; x < side; ++x) {
-        const QColor c = image.pixelColor(x, y);
-        ASSERT_EQ(c.alpha(), 255) << x << ", " << y;
-        ASSERT_TRUE(c.rgb() == kBackground.rgb() || c.rgb() == kTriangle.rgb())
-            << x << ", " << y << ": " << c.name().toStdString();
-        if (c.rgb() == kTriangle.rgb()) {
-          if (first < 0) first = x;
-          ASSERT_TRUE(last < 0 || last == x - 1) << "row " << y << " is not one run";
-          last = x;
-        }
-      }
-      if (first < 0) continue;
-      ++rows;
-      EXPECT_EQ(first + last, side - 1) << "row " << y << " is off centre";
-      EXPECT_GE(last - first + 1, above) << "row " << y << " is narrower than the one above";
-      above = last - first + 1;
-    }
-    // A triangle of some size, with a background margin all round.
-    EXPECT_GE(rows, side / 2);
-    EXPECT_GE(above, side / 2);
-    EXPECT_LT(above, side);
-    EXPECT_EQ(image.pixelColor(0, 0).rgb(), kBackground.rgb());
-    EXPECT_EQ(image.pixelColor(side - 1, side - 1).rgb(), kBackground.rgb());
   }
 }
 

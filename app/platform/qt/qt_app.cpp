@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/native_window.h"
 #include "resources.h"
 
 namespace {
@@ -31,7 +31,7 @@ void SetApplicationIdentity() {
   QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]));
 }
 
-int RunApplication(int argc, char** argv) {
+int native::Run(int argc, char** argv, const std::function<bool()>& start) {
   // The program takes no command line, not even the toolkit's own options
   // such as -platform; QT_QPA_PLATFORM in the environment still applies.
   // Both must outlive the QApplication, which keeps references to them.
@@ -44,24 +44,11 @@ int RunApplication(int argc, char** argv) {
   QApplication app(qtArgc, qtArgv);
   qInstallMessageHandler(previous);
 
-  CAppBase* pApp = CAppBase::Get();
-  if (pApp && pApp->InitInstance()) app.exec();
+  if (start()) app.exec();
   return 0;
 }
 
-void CAppBase::OnHelp() {
+void native::Beep() {
   // There is no help content; a beep acknowledges the key.
   QApplication::beep();
-}
-
-std::string LoadResString(int id) { return std::string(FindString(id)); }
-
-int GetSystemMetric(int index) {
-  switch (index) {
-    case kMetricIconWidth:
-    case kMetricIconHeight:
-      return 32;
-    default:
-      return 0;
-  }
 }

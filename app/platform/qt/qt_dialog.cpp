@@ -7,23 +7,17 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "platform/dialog_access.h"
+#include <QApplication>
+
 #include "qt_dialog_template.h"
+#include "qt_icon.h"
 
-namespace {
-
-// What the platform's system menu holds before the program adds to it.
-std::vector<MenuItem> PlatformMenuItems() { return {{kMenuString, kSysClose, "閉じる(&C)"}}; }
-
-}  // namespace
-
-CQtDialog::CQtDialog(CDialogBase& dlg, const DialogTemplate& tpl, QWidget* owner)
+CQtDialog::CQtDialog(CModalEvents& events, const DialogTemplate& tpl, QWidget* owner)
     : QDialog(owner, DialogWindowFlags(tpl.style, owner != nullptr)),
-      m_dlg(dlg),
+      m_events(events),
       m_surface(QSize()),
-      m_windowMenu(this, [this](unsigned id) { DialogAccess::SysCommand(m_dlg, id, 0); }) {
+      m_windowMenu(this, [this](unsigned id) { m_events.OnSysCommand(id, 0); }) {
   setWindowTitle(QString::fromUtf8(tpl.caption.data(), static_cast<qsizetype>(tpl.caption.size())));
-  if (tpl.style & kDlgSysMenu) m_sysMenu.emplace(PlatformMenuItems());
 
   setFont(DialogFont(tpl));
   const DialogUnits units = MeasureDialogUnits(font());
@@ -45,7 +39,7 @@ void CQtDialog::CreateControls(const DialogTemplate& tpl, const DialogUnits& uni
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
       const int id = ctl.id;
       connect(button, &QAbstractButton::clicked, this,
-              [this, id] { DialogAccess::Command(m_dlg, id, kButtonClicked); });
+              [this, id] { m_events.OnCommand(id, kButtonClicked); });
       // Sees the keyboard's context-menu request while the button has focus.
       button->installEventFilter(this);
     }
@@ -53,36 +47,24 @@ void CQtDialog::CreateControls(const DialogTemplate& tpl, const DialogUnits& uni
   }
 }
 
-int CQtDialog::Run(bool focusFirst) {
+void CQtDialog::Run(bool focusFirst) {
   if (focusFirst && m_pFirstTabStop) m_pFirstTabStop->setFocus(Qt::TabFocusReason);
-  if (m_bEnded) return m_nEndCode;
-  exec();
-  return m_nEndCode;
+  if (!m_bEnded) exec();
 }
 
-void CQtDialog::End(int code) {
+void CQtDialog::EndModal(int code) {
   m_bEnded = true;
-  m_nEndCode = code;
   done(code);
 }
 
-CMenu* CQtDialog::SystemMenu(bool revert) {
-  if (!m_sysMenu) return nullptr;
-  if (revert) {
-    m_sysMenu.emplace(PlatformMenuItems());
-    return nullptr;
-  }
-  return &*m_sysMenu;
-}
-
-void CQtDialog::SetIconImage(const QImage& image, bool big) {
-  (big ? m_iconBig : m_iconSmall) = image;
+void CQtDialog::SetIcon(IconHandle icon, bool big) {
+  (big ? m_iconBig : m_iconSmall) = icon ? (big ? icon->big : icon->small) : QImage();
   // One icon with both sizes, so that each place picks the one it shows.
-  QIcon icon;
+  QIcon both;
   for (const QImage* each : {&m_iconBig, &m_iconSmall}) {
-    if (!each->isNull()) icon.addPixmap(QPixmap::fromImage(*each));
+    if (!each->isNull()) both.addPixmap(QPixmap::fromImage(*each));
   }
-  setWindowIcon(icon);
+  setWindowIcon(both);
 }
 
 void CQtDialog::Present() {
@@ -91,7 +73,9 @@ void CQtDialog::Present() {
   m_bPresentOnly = false;
 }
 
-void CQtDialog::reject() { DialogAccess::Command(m_dlg, kIdCancel, kButtonClicked); }
+void CQtDialog::DrawIcon(int x, int y, IconHandle icon) { m_surface.DrawImage(x, y, icon->big); }
+
+void CQtDialog::reject() { m_events.OnCommand(kIdCancel, kButtonClicked); }
 
 void CQtDialog::keyPressEvent(QKeyEvent* e) {
   // Keys the focused button does not use arrive here.
@@ -99,7 +83,7 @@ void CQtDialog::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Menu || shiftF10) {
     OpenWindowMenu(ClientOrigin(), true);
   } else if (e->key() == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) {
-    DialogAccess::Command(m_dlg, kIdHelp, 0);
+    m_events.OnCommand(kIdHelp, 0);
   } else {
     QDialog::keyPressEvent(e);  // Enter: the default button; Esc: reject()
   }
@@ -108,7 +92,7 @@ void CQtDialog::keyPressEvent(QKeyEvent* e) {
 void CQtDialog::closeEvent(QCloseEvent* e) {
   // The close box is the system menu's Close; the window closes only if the
   // handler ends the dialog.
-  DialogAccess::SysCommand(m_dlg, kSysClose, 0);
+  m_events.OnSysCommand(kSysClose, 0);
   e->setAccepted(m_bEnded);
 }
 
@@ -134,7 +118,7 @@ bool CQtDialog::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void CQtDialog::OpenWindowMenu(QPoint globalPos, bool fromKeyboard) {
-  if (m_sysMenu) m_windowMenu.Open(*m_sysMenu, globalPos, fromKeyboard);
+  if (const CMenu* menu = m_events.SystemMenu()) m_windowMenu.Open(*menu, globalPos, fromKeyboard);
 }
 
 QPoint CQtDialog::ClientOrigin() const { return mapToGlobal(QPoint(0, 0)); }
@@ -143,11 +127,7 @@ void CQtDialog::paintEvent(QPaintEvent*) {
   // Qt has filled the background already. The paint handler draws into the
   // surface, which then goes over that background; pixels it left
   // transparent show the background.
-  if (!m_bPresentOnly) {
-    m_bInPaint = true;
-    DialogAccess::Paint(m_dlg);
-    m_bInPaint = false;
-  }
+  if (!m_bPresentOnly) m_events.OnPaint();
   QPainter painter(this);
   m_surface.PresentTo(painter);
 }
@@ -161,4 +141,15 @@ void CQtDialog::showEvent(QShowEvent* e) {
   // Not QDialog's, which would centre the window itself: where a window
   // first appears is the window manager's choice.
   QWidget::showEvent(e);
+}
+
+bool native::RunModal(const DialogTemplate& tpl, CModalEvents& events, CNativeWindow* owner) {
+  // Every native window of this backend is a CQtDialog.
+  QWidget* ownerWidget = static_cast<CQtDialog*>(owner);
+  CQtDialog window(events, tpl, ownerWidget);
+  window.Run(events.OnInitDialog(window));
+  // The owner becomes the active window again, its focus where it was; not
+  // every platform of Qt's does that by itself when an owned window closes.
+  if (ownerWidget && ownerWidget->isVisible()) ownerWidget->activateWindow();
+  return true;
 }

@@ -1,40 +1,37 @@
-// The native window of a CDialogBase: a top-level QDialog built from the
-// dialog's template, passing the toolkit's events on to the dialog's
-// handlers.
+// The native window of a dialog: a top-level QDialog built from the
+// dialog's template, passing the toolkit's events on to the dialog core.
 #pragma once
 
 #include <QDialog>
 #include <QImage>
-#include <optional>
 
-#include "platform/platform.h"
+#include "platform/native_window.h"
 #include "qt_dialog_template.h"
 #include "qt_surface.h"
 #include "qt_window_menu.h"
 #include "resources.h"
 
-class CQtDialog : public QDialog {
+class CQtDialog final : public QDialog, public CNativeWindow {
  public:
   // The window and its controls, hidden; `owner` is the window it belongs
   // to, or nullptr.
-  CQtDialog(CDialogBase& dlg, const DialogTemplate& tpl, QWidget* owner);
+  CQtDialog(CModalEvents& events, const DialogTemplate& tpl, QWidget* owner);
 
-  // Shows the window and runs it modally until End(); returns End()'s code.
-  // With focusFirst the first tab stop has the focus. Returns at once if
-  // End() came first.
-  int Run(bool focusFirst);
-  void End(int code);
+  // Shows the window and runs it modally until EndModal(); with focusFirst
+  // the first tab stop has the focus. Returns at once if EndModal() came
+  // first.
+  void Run(bool focusFirst);
 
-  // The system menu the window offers; nullptr if the template gives it
-  // none. `revert` restores the platform's own items and returns nullptr.
-  CMenu* SystemMenu(bool revert);
-  void SetIconImage(const QImage& image, bool big);
-
-  CQtSurface& Surface() { return m_surface; }
-  // True while the dialog's paint handler runs.
-  bool InPaintMessage() const { return m_bInPaint; }
-  // Puts the surface on the screen now, without calling the paint handler.
-  void Present();
+  // CNativeWindow
+  void EndModal(int code) override;
+  PixelSize ClientSize() const override { return {width(), height()}; }
+  bool IsMinimized() const override { return isMinimized(); }
+  void SetIcon(IconHandle icon, bool big) override;
+  CSurface& Surface() override { return *m_surface.Dc(); }
+  void Present() override;
+  void EraseBackground() override { m_surface.Clear(); }
+  void EraseIconBackground() override { m_surface.Fill(palette().color(backgroundRole())); }
+  void DrawIcon(int x, int y, IconHandle icon) override;
 
   // Esc and every other way Qt has to reject a dialog: the Cancel command.
   void reject() override;
@@ -53,15 +50,12 @@ class CQtDialog : public QDialog {
   void OpenWindowMenu(QPoint globalPos, bool fromKeyboard);
   QPoint ClientOrigin() const;
 
-  CDialogBase& m_dlg;
-  std::optional<CMenu> m_sysMenu;
+  CModalEvents& m_events;
   CQtSurface m_surface;
   CQtWindowMenu m_windowMenu;
   QWidget* m_pFirstTabStop = nullptr;
   QImage m_iconBig;
   QImage m_iconSmall;
-  bool m_bInPaint = false;
   bool m_bPresentOnly = false;
   bool m_bEnded = false;
-  int m_nEndCode = 0;
 };

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/native_window.h"
 #include "resources.h"
 
 namespace {
@@ -70,4 +71,6 @@ const IconResource* FindIconResource(int id) {
   return it->second.get();
 }
 
-IconHandle CAppBase::LoadIcon(int id) const { return FindIconResource(id); }
+IconHandle native::LoadIcon(int id) { return FindIconResource(id); }
+
+int native::IconSide() { return kBigSide; }

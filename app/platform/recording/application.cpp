@@ -1,10 +1,12 @@
-// The application-wide part of the platform: start-up, resources, metrics
-// and help, with no toolkit behind them.
-#include <cstdio>
+// The recording backend's native services: start-up, icons, metrics, the
+// beep, and the modal loop, in which a script stands in for the user.
 #include <map>
 #include <span>
+#include <stdexcept>
 
-#include "platform/platform.h"
+#include "platform/dialog_core.h"
+#include "platform/native_window.h"
+#include "recorded_window.h"
 #include "recorder.h"
 #include "resources.h"
 
@@ -13,9 +15,34 @@ struct IconResource {
   std::span<const std::byte> bytes;  // the .ico file
 };
 
-void CAppBase::OnHelp() { g_recorder.CountHelp(); }
+namespace native {
 
-IconHandle CAppBase::LoadIcon(int id) const {
+bool RunModal(const DialogTemplate& tpl, CModalEvents& events, CNativeWindow*) {
+  const std::size_t run = g_recorder.BeginRun(tpl.id);
+  CRecordedWindow window(tpl, events);
+  // The run is logged as finished however it ends, a failed test's
+  // exception included.
+  struct RunGuard {
+    std::size_t run;
+    const CRecordedWindow& window;
+    ~RunGuard() { g_recorder.FinishRun(run, window.EndCode()); }
+  } guard{run, window};
+
+  g_recorder.SetInitResult(run, events.OnInitDialog(window));
+  // A dialog that ended in OnInitDialog() is never shown.
+  if (!window.EndCode()) {
+    if (recording::Script script = g_recorder.TakeScript(tpl.id)) script(core::DialogOf(events));
+  }
+  return true;
+}
+
+int Run(int, char**, const std::function<bool()>& start) {
+  // There is no display to open and no event loop beyond the modal runs.
+  start();
+  return 0;
+}
+
+IconHandle LoadIcon(int id) {
   // Entries of a map keep their addresses, so a handle stays valid and the
   // same for every load of its icon.
   static std::map<int, IconResource> icons;
@@ -25,32 +52,8 @@ IconHandle CAppBase::LoadIcon(int id) const {
   return &icons.emplace(id, IconResource{id, bytes}).first->second;
 }
 
-int RunApplication(int, char**) {
-  CAppBase* app = CAppBase::Get();
-  if (!app) {
-    std::fputs("pelora: no application object\n", stderr);
-    return 1;
-  }
-  // There is no display to open and no event loop beyond the modal runs.
-  app->InitInstance();
-  return 0;
-}
+int IconSide() { return recording::kIconSide; }
 
-std::string LoadResString(int id) {
-  if (const std::string* text = g_recorder.FindOverride(id)) return *text;
-  return std::string(FindString(id));
-}
+void Beep() { g_recorder.CountHelp(); }
 
-int GetSystemMetric(int index) {
-  switch (index) {
-    case kMetricIconWidth:
-    case kMetricIconHeight:
-      return recording::kIconSide;
-    default:
-      return 0;
-  }
-}
-
-std::vector<MenuItem> recording::PlatformMenuItems() {
-  return {{kMenuString, kSysClose, "閉じる(&C)"}};
-}
+}  // namespace native

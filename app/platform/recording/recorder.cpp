@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/dialog_core.h"
+
 CRecorder g_recorder;
 
 std::size_t CRecorder::BeginRun(int templateId) {
@@ -38,17 +40,12 @@ int CRecorder::Pending() const {
   return n;
 }
 
-const std::string* CRecorder::FindOverride(int id) const {
-  auto it = m_mapStrings.find(id);
-  return it == m_mapStrings.end() ? nullptr : &it->second;
-}
-
 void CRecorder::Reset() {
   // A run in progress would finish into a log that no longer holds it.
   if (m_nDepth != 0) throw std::logic_error("recording: Reset() inside a modal run");
   m_mapScripts.clear();
   m_vRuns.clear();
-  m_mapStrings.clear();
+  core::ClearStringOverrides();
   m_nHelp = 0;
 }
 
@@ -59,8 +56,6 @@ void OnModal(int templateId, Script script) { g_recorder.Queue(templateId, std::
 int PendingScripts() { return g_recorder.Pending(); }
 
 const std::vector<ModalRun>& Runs() { return g_recorder.Runs(); }
-
-void OverrideString(int id, std::string text) { g_recorder.Override(id, std::move(text)); }
 
 int HelpRequests() { return g_recorder.HelpCount(); }
 

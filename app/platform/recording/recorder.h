@@ -1,5 +1,5 @@
 // What the recording backend keeps across windows: the scripts queued for
-// modal runs, the log of those runs, string overrides and help requests.
+// modal runs, the log of those runs and help requests.
 #pragma once
 
 #include <deque>
@@ -24,9 +24,6 @@ class CRecorder {
   int Pending() const;
   const std::vector<recording::ModalRun>& Runs() const { return m_vRuns; }
 
-  void Override(int id, std::string text) { m_mapStrings[id] = std::move(text); }
-  const std::string* FindOverride(int id) const;
-
   void CountHelp() { ++m_nHelp; }
   int HelpCount() const { return m_nHelp; }
 
@@ -35,7 +32,6 @@ class CRecorder {
  private:
   std::map<int, std::deque<recording::Script>> m_mapScripts;
   std::vector<recording::ModalRun> m_vRuns;
-  std::map<int, std::string> m_mapStrings;
   int m_nHelp = 0;
   int m_nDepth = 0;  // runs in progress
 };

@@ -4,8 +4,8 @@
 //
 // A window's client area starts at its template's size converted with the
 // base units below. Misuse (driving a dialog whose window does not exist or
-// has ended, a surface that is not the window's, Reset() inside a run)
-// throws std::logic_error, which fails the test that did it.
+// has ended, Reset() inside a run) throws std::logic_error, which fails the
+// test that did it.
 #pragma once
 
 #include <cstddef>
@@ -49,19 +49,22 @@ struct ModalRun {
   bool finished = false;       // DoModal() has returned
 };
 
-// Every DoModal() since Reset(), in the order they began. A template that
-// does not exist gives a finished run with no end code; DoModal() returns -1.
+// Every modal run since Reset(), in the order they began. A DoModal() that
+// could not start (no such template) makes no run.
 const std::vector<ModalRun>& Runs();
 
 // The user's actions. The dialog's window must exist and must not have
 // ended: a dialog gets no messages after EndDialog().
 void Click(CDialogBase& dlg, int id);  // a push button of the template
-void SysCommand(CDialogBase& dlg, unsigned id, long param = 0);
+void SysCommand(CDialogBase& dlg, unsigned id, std::intptr_t param = 0);
 void ChooseSystemMenuItem(CDialogBase& dlg, std::size_t index);  // a string item
 void PressF1(CDialogBase& dlg);  // the kIdHelp command
-// A paint message: the window is invalid until Default() or a CPaintContext
-// validates it; Default() also erases the surface (clears it to 0).
+// A paint message; when the handler returns, the surface reaches the screen.
+// The platform's background, which Default() and EraseIconBackground()
+// give the surface, is 0.
 void Paint(CDialogBase& dlg);
+// WM_QUERYDRAGICON: the icon the handler gives.
+IconHandle QueryDragIcon(CDialogBase& dlg);
 // The surface and the screen start blank at the new size. Neither a resize
 // nor a change of the iconic state sends a paint message of its own.
 void Resize(CDialogBase& dlg, int width, int height);
@@ -82,7 +85,7 @@ struct IconDraw {
 struct WindowRecord {
   std::vector<IconSet> icons;       // SetIcon() calls, in order
   std::vector<IconDraw> iconDraws;  // DrawIcon() calls, in order
-  int presentations = 0;            // ReleaseDC() calls and ends of CPaintContext
+  int presentations = 0;            // times the surface reached the screen
   int erases = 0;                   // erases by Default() in a paint message
   int iconErases = 0;               // EraseIconBackground() calls
 };

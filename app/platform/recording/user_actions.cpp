@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/dialog_core.h"
 #include "recorded_window.h"
 
 namespace {
@@ -23,39 +24,39 @@ bool IsPushButton(const ControlTemplate& ctl) {
 namespace recording {
 
 void Click(CDialogBase& dlg, int id) {
-  const auto& controls = LiveWindow(dlg).Template().controls;
+  CRecordedWindow& wnd = LiveWindow(dlg);
+  const auto& controls = wnd.Template().controls;
   const auto isButton = [id](const ControlTemplate& ctl) { return IsPushButton(ctl) && ctl.id == id; };
   if (std::none_of(controls.begin(), controls.end(), isButton)) {
     throw std::logic_error("recording: the dialog has no such push button");
   }
-  DialogAccess::Command(dlg, id, kButtonClicked);
+  wnd.Events().OnCommand(id, kButtonClicked);
 }
 
-void SysCommand(CDialogBase& dlg, unsigned id, long param) {
-  LiveWindow(dlg);
-  DialogAccess::SysCommand(dlg, id, param);
+void SysCommand(CDialogBase& dlg, unsigned id, std::intptr_t param) {
+  LiveWindow(dlg).Events().OnSysCommand(id, param);
 }
 
 void ChooseSystemMenuItem(CDialogBase& dlg, std::size_t index) {
-  const CMenu* menu = LiveWindow(dlg).SystemMenu();
+  CWindowEvents& events = LiveWindow(dlg).Events();
+  const CMenu* menu = events.SystemMenu();
   if (!menu || index >= menu->Items().size() || menu->Items()[index].flags & kMenuSeparator) {
     throw std::logic_error("recording: no such string item in the system menu");
   }
-  DialogAccess::SysCommand(dlg, menu->Items()[index].id, 0);
+  events.OnSysCommand(menu->Items()[index].id, 0);
 }
 
-void PressF1(CDialogBase& dlg) {
-  LiveWindow(dlg);
-  DialogAccess::Command(dlg, kIdHelp, 0);
-}
+void PressF1(CDialogBase& dlg) { LiveWindow(dlg).Events().OnCommand(kIdHelp, 0); }
 
 void Paint(CDialogBase& dlg) {
   CRecordedWindow& wnd = LiveWindow(dlg);
-  wnd.BeginPaintMessage();
-  DialogAccess::Paint(dlg);
-  // The handler may have ended the dialog, but its window lives until the run ends.
-  wnd.EndPaintMessage();
+  wnd.Events().OnPaint();
+  // The message ends: what it drew reaches the screen. The handler may have
+  // ended the dialog, but its window lives until the run ends.
+  wnd.Present();
 }
+
+IconHandle QueryDragIcon(CDialogBase& dlg) { return LiveWindow(dlg).Events().OnQueryDragIcon(); }
 
 void Resize(CDialogBase& dlg, int width, int height) { LiveWindow(dlg).Resize(width, height); }
 
@@ -64,5 +65,9 @@ void SetIconic(CDialogBase& dlg, bool iconic) { LiveWindow(dlg).SetIconic(iconic
 const WindowRecord& Record(CDialogBase& dlg) { return WindowOf(dlg).Record(); }
 
 const std::vector<std::uint32_t>& Screen(CDialogBase& dlg) { return WindowOf(dlg).Screen(); }
+
+std::vector<MenuItem> PlatformMenuItems() { return core::StandInSystemMenuItems(); }
+
+void OverrideString(int id, std::string text) { core::OverrideString(id, std::move(text)); }
 
 }  // namespace recording

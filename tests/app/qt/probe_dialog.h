@@ -49,7 +49,7 @@ class CProbeDlg : public CDialogBase {
       CDialogBase::OnPaint();
     }
   }
-  void OnSysCommand(unsigned id, long param) override {
+  void OnSysCommand(unsigned id, std::intptr_t param) override {
     if (m_fnSysCommand) {
       m_fnSysCommand(*this, id);
     } else {

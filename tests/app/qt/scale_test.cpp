@@ -1,5 +1,5 @@
 // The render dialog's image at the environment's scale factor (the CTest
-// entries run this with QT_SCALE_FACTOR 1.5 and 2): in the same logical
+// entries run this with QT_SCALE_FACTOR 1.25, 1.5 and 2): in the same logical
 // place and size as at 1, and every device pixel one of the source colours.
 #include <QDialog>
 #include <QPushButton>

@@ -71,25 +71,22 @@ TEST_F(BackendTest, RunsEndAsTheirScriptsLeaveThem) {
   EXPECT_EQ(Run(about, [](CDialogBase&) {}), kIdCancel);
   EXPECT_EQ(Run(about, [](CDialogBase& d) { d.EndDialog(7); }), 7);
   CDialogBase missing(4242);
-  EXPECT_EQ(missing.DoModal(), -1);
+  EXPECT_EQ(missing.DoModal(), -1);  // never reaches the backend
 
   const auto& runs = recording::Runs();
-  ASSERT_EQ(runs.size(), 4u);
+  ASSERT_EQ(runs.size(), 3u);
   EXPECT_EQ(runs[0].endCode, std::nullopt);
   EXPECT_EQ(runs[1].endCode, std::nullopt);
   EXPECT_EQ(runs[2].endCode, 7);
-  EXPECT_EQ(runs[3].templateId, 4242);
   for (const recording::ModalRun& run : runs) EXPECT_TRUE(run.finished);
 }
 
 TEST_F(BackendTest, MisuseThrows) {
   CDialogBase dlg(IDD_RENDER_DIALOG);
-  EXPECT_THROW(dlg.GetDC(), std::logic_error);  // no window outside DoModal()
+  EXPECT_EQ(dlg.GetDC(), nullptr);  // no window outside DoModal()
   EXPECT_THROW(recording::Paint(dlg), std::logic_error);
   Run(dlg, [](CDialogBase& d) {
     EXPECT_THROW(recording::Click(d, 3), std::logic_error);  // no such button
-    CSurface other(nullptr, 0, 0, 0);
-    EXPECT_THROW(d.ReleaseDC(&other), std::logic_error);
     EXPECT_THROW(recording::Reset(), std::logic_error);
     recording::Click(d, kIdOk);
     EXPECT_THROW(recording::Click(d, kIdCancel), std::logic_error);  // it has ended

@@ -3,7 +3,7 @@
 
 #include "dialog_fixture.h"
 #include "draw_image.h"
-#include "platform/dialog_access.h"
+#include "platform/dialog_core.h"
 #include "render_app.h"
 #include "resource.h"
 
@@ -74,7 +74,7 @@ TEST_F(RenderAppTest, HelpCommandReachesTheApplicationFromEitherDialog) {
       if (row.id == kIdHelp) {
         recording::PressF1(d);
       } else {
-        DialogAccess::Command(d, row.id, kButtonClicked);
+        core::EventsOf(d)->OnCommand(row.id, kButtonClicked);
       }
       EXPECT_EQ(recording::HelpRequests(), row.helpRequests);
       recording::Click(d, kIdOk);  // the command did not end the dialog

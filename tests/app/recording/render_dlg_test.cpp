@@ -6,7 +6,7 @@
 
 #include "dialog_fixture.h"
 #include "draw_image.h"
-#include "platform/dialog_access.h"
+#include "platform/dialog_core.h"
 #include "render_app.h"
 #include "render_dlg.h"
 #include "resource.h"
@@ -231,8 +231,8 @@ TEST_F(RenderDlgTest, IconicPaintDrawsTheCentredIconOnAnErasedBackground) {
 TEST_F(RenderDlgTest, QueryDragIconGivesTheAppIcon) {
   CRenderDlg dlg;
   Run(dlg, [](CDialogBase& d) {
-    EXPECT_EQ(DialogAccess::QueryDragIcon(d), AppIcon());
-    EXPECT_NE(DialogAccess::QueryDragIcon(d), nullptr);
+    EXPECT_EQ(recording::QueryDragIcon(d), AppIcon());
+    EXPECT_NE(recording::QueryDragIcon(d), nullptr);
     recording::Click(d, kIdOk);
   });
 }

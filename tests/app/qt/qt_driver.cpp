@@ -1,0 +1,129 @@
+// The contract tests' driver on the Qt backend: real key presses, clicks and
+// window-menu choices on the real widgets, and the screen as the window
+// presented it.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <deque>
+#include <gtest/gtest.h>
+
+#include "backend_driver.h"
+#include "modal_script.h"
+#include "picture.h"
+#include "platform/dialog_core.h"
+#include "qt_dialog.h"
+#include "resources.h"
+
+namespace {
+
+QString Caption(int templateId) {
+  const std::string_view caption = FindDialogTemplate(templateId)->caption;
+  return QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+}
+
+// Every native window of the Qt backend is a CQtDialog.
+QDialog& WidgetOf(CDialogBase& dlg) { return *static_cast<CQtDialog*>(core::WindowOf(dlg)); }
+
+QMenu* OpenMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+
+class CQtDriver final : public CBackendDriver {
+ public:
+  int Run(CDialogBase& dlg, Script script) override {
+    CModalScript modal;
+    modal.When(Caption(dlg.TemplateId()), [&dlg, script](QDialog&) { script(dlg); });
+    for (auto& [templateId, nested] : m_pending) {
+      modal.When(Caption(templateId), [nested = std::move(nested)](QDialog&) { nested(*core::ActiveDialog()); });
+    }
+    m_pending.clear();
+    return modal.Run(dlg);
+  }
+
+  void WhenModal(int templateId, Script script) override { m_pending.emplace_back(templateId, std::move(script)); }
+
+  void Press(CDialogBase& dlg, Key key) override {
+    QDialog& w = WidgetOf(dlg);
+    QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, key == Key::kEnter ? Qt::Key_Return : Qt::Key_Escape);
+  }
+
+  void Click(CDialogBase& dlg, int id) override {
+    for (const ControlTemplate& ctl : FindDialogTemplate(dlg.TemplateId())->controls) {
+      if (ctl.id != id) continue;
+      QPushButton* button =
+          FindButton(WidgetOf(dlg), QString::fromUtf8(ctl.text.data(), static_cast<qsizetype>(ctl.text.size())));
+      ASSERT_NE(button, nullptr) << "button " << id;
+      QTest::mouseClick(button, Qt::LeftButton);
+      return;
+    }
+    ADD_FAILURE() << "no control " << id;
+  }
+
+  void CloseBox(CDialogBase& dlg) override { WidgetOf(dlg).close(); }
+
+  std::vector<std::string> MenuTexts(CDialogBase& dlg) override {
+    std::vector<std::string> texts;
+    QMenu* menu = Open(dlg);
+    if (!menu) return texts;
+    for (QAction* action : menu->actions()) {
+      texts.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+    }
+    menu->close();
+    return texts;
+  }
+
+  void ChooseMenuItem(CDialogBase& dlg, const std::string& text) override {
+    QMenu* menu = Open(dlg);
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) {
+      if (action->text().toStdString() != text) continue;
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+      // The command comes queued, once the menu has closed.
+      QCoreApplication::processEvents();
+      return;
+    }
+    menu->close();
+    ADD_FAILURE() << "no item " << text;
+  }
+
+  void SendSysCommand(CDialogBase& dlg, unsigned id) override {
+    // Qt has no system-command message; this is what the window menu sends.
+    core::EventsOf(dlg)->OnSysCommand(id, 0);
+  }
+
+  void Resize(CDialogBase& dlg, int width, int height) override {
+    QDialog& w = WidgetOf(dlg);
+    w.resize(width, height);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.size() == QSize(width, height); }, 2000));
+  }
+
+  void Paint(CDialogBase& dlg) override { WidgetOf(dlg).repaint(); }
+
+  bool PaintMinimized(CDialogBase&) override { return false; }
+
+  std::vector<std::uint32_t> Screen(CDialogBase& dlg) override {
+    const QImage shown = OnScreen(WidgetOf(dlg));
+    std::vector<std::uint32_t> words;
+    words.reserve(static_cast<std::size_t>(shown.width()) * static_cast<std::size_t>(shown.height()));
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) words.push_back(shown.pixel(x, y) & 0xFFFFFFu);
+    return words;
+  }
+
+ private:
+  // The window menu, opened from the keyboard as a user would: Shift+F10.
+  static QMenu* Open(CDialogBase& dlg) {
+    QDialog& w = WidgetOf(dlg);
+    QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key_F10, Qt::ShiftModifier);
+    return OpenMenu();
+  }
+
+  std::deque<std::pair<int, Script>> m_pending;
+};
+
+}  // namespace
+
+CBackendDriver& Driver() {
+  static CQtDriver driver;
+  return driver;
+}
