@@ -89,8 +89,12 @@ INT_PTR CWin32Dialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
 
     case WM_ICONERASEBKGND: {
-      RECT client = ClientRect(m_hwnd);
-      FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_3DFACE));
+      // The whole of what the DC covers: a minimised window's client
+      // rectangle is empty.
+      HDC hdc = reinterpret_cast<HDC>(wParam);
+      RECT all;
+      GetClipBox(hdc, &all);
+      FillRect(hdc, &all, GetSysColorBrush(COLOR_3DFACE));
       SetWindowLongPtrW(m_hwnd, DWLP_MSGRESULT, TRUE);
       return TRUE;
     }
@@ -175,7 +179,8 @@ std::vector<MenuItem> CWin32Dialog::OwnSystemMenuItems() const {
   std::vector<MenuItem> items;
   HMENU menu = GetSystemMenu(m_hwnd, FALSE);
   if (!menu) return items;
-  const int count = GetMenuItemCount(menu);
+  // Once the program has added items, the system's are those before them.
+  const int count = m_nShownMenuItems > 0 ? m_nOwnMenuItems : GetMenuItemCount(menu);
   for (int i = 0; i < count; ++i) {
     wchar_t text[256] = {};
     MENUITEMINFOW info{};
