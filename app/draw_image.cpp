@@ -1,46 +1,130 @@
 #include "draw_image.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "frame_buffer.h"
 
-int ImageSide(const Rect& client) {
-  const int h = std::max(client.Height() - kImageMarginTop - kImageMarginBottom, 0);
-  const int w = std::max(client.Width() - kImageMarginRight - kImageMarginLeft, 0);
-  return std::min(h, w);
+namespace {
+
+// A margin at that resolution: scaled by dpi / 96, halves rounded up.
+int Scaled(int margin, int dpi) { return (margin * dpi + kDefaultDpi / 2) / kDefaultDpi; }
+
+// A pixel's colour as BytesToColor() gives it, with the unused fourth byte
+// in the top eight bits, which CSurface::Word() drops. On a little-endian
+// machine that is one 32-bit load, which the compiler widens to several
+// pixels at a time, where byte by byte it cannot.
+inline std::uint32_t PixelColor(const std::uint8_t* pixel) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint32_t word;
+    std::memcpy(&word, pixel, sizeof word);
+    return word;
+  } else {
+    return BytesToColor(pixel);
+  }
 }
 
+// The colour conversion of n source pixels in a row, into surface words.
+// The pointers never overlap (the frame buffer is not a surface); saying so
+// lets the compiler convert several pixels per instruction.
+void ConvertRow(const std::uint8_t* __restrict src, std::uint32_t* __restrict out, int n) {
+  for (int i = 0; i < n; ++i) out[i] = CSurface::Word(PixelColor(src + i * PIXEL_BYTES));
+}
+
+// out[i] = the converted source pixel col[i] of the row.
+void ConvertColumns(const std::uint8_t* __restrict src, const int* __restrict col, std::uint32_t* __restrict out,
+                    int n) {
+  for (int i = 0; i < n; ++i) out[i] = CSurface::Word(PixelColor(src + col[i] * PIXEL_BYTES));
+}
+
+// out[i] = words[col[i]]: a converted row, its columns repeated.
+void RepeatColumns(const std::uint32_t* __restrict words, const int* __restrict col, std::uint32_t* __restrict out,
+                   int n) {
+  for (int i = 0; i < n; ++i) out[i] = words[col[i]];
+}
+
+}  // namespace
+
+ImageArea ImageAreaIn(const Rect& client, int dpi) {
+  const int top = Scaled(kImageMarginTop, dpi);
+  const int left = Scaled(kImageMarginLeft, dpi);
+  const int h = std::max(client.Height() - top - Scaled(kImageMarginBottom, dpi), 0);
+  const int w = std::max(client.Width() - Scaled(kImageMarginRight, dpi) - left, 0);
+  return {left, top, std::min(h, w)};
+}
+
+int ImageSide(const Rect& client, int dpi) { return ImageAreaIn(client, dpi).side; }
+
 void DrawImage(CDialogBase* wnd) {
-  // A copy of the window's CSurface, over the same pixels: a local object's
-  // fields stay in registers, while the pixel stores could alias those of
-  // the window's own and force a reload per pixel.
   CSurface* dc = wnd->GetDC();
   if (dc == nullptr) return;
-  CSurface surface = *dc;
-  const int s = ImageSide(wnd->GetClientRect());
+  FillImageArea(*dc, ImageAreaIn(wnd->GetClientRect(), wnd->GetDpi()));
+  wnd->ReleaseDC(dc);
+}
+
+void DrawImagePerPixel(CDialogBase* wnd) {
+  CSurface* dc = wnd->GetDC();
+  if (dc == nullptr) return;
+  FillImageAreaPerPixel(*dc, ImageAreaIn(wnd->GetClientRect(), wnd->GetDpi()));
+  wnd->ReleaseDC(dc);
+}
+
+void FillImageArea(CSurface& surface, const ImageArea& sq) {
+  // A copy over the same pixels: a local object's fields stay in registers,
+  // where the stores could alias those of the window's own.
+  const CSurface dc = surface;
+  const int s = sq.side;
   const std::uint8_t* buf = GetImage();
 
-  // The source pixel of column x is x * IMAGE_SIZE / s; it advances by
-  // IMAGE_SIZE / s pixels per column, plus one whenever the remainder, which
-  // grows by IMAGE_SIZE % s, reaches s: the same pixels as the division,
-  // without one per pixel.
-  const int step = s > 0 ? IMAGE_SIZE / s * PIXEL_BYTES : 0;
-  const int rest = s > 0 ? IMAGE_SIZE % s : 0;
-  for (int y = 0; y < s; ++y) {
-    const std::uint8_t* src = buf + (y * IMAGE_SIZE / s) * IMAGE_SIZE * PIXEL_BYTES;
-    const int dy = y + kImageMarginTop;
-    int rem = 0;
-    for (int dx = kImageMarginLeft; dx < kImageMarginLeft + s; ++dx) {
-      surface.SetPixel(dx, dy, BytesToColor(src));
-      src += step;
-      rem += rest;
-      if (rem >= s) {
-        rem -= s;
-        src += PIXEL_BYTES;
+  // The part of the square the surface holds (all of it, unless the surface
+  // is smaller than the client area).
+  const int x0 = std::max(sq.left, 0);
+  const int x1 = std::min(sq.left + s, dc.Width());
+  const int y1 = std::min(sq.top + s, dc.Height());
+
+  if (x1 > x0) {
+    // Worked out once per call: the source column of each destination
+    // column. A source row is converted once and copied for the rows that
+    // repeat it.
+    static std::vector<int> source_col;
+    const int n = x1 - x0;
+    source_col.resize(static_cast<std::size_t>(n));
+    for (int x = x0; x < x1; ++x) source_col[x - x0] = (x - sq.left) * IMAGE_SIZE / s;
+    const bool whole_rows = s == IMAGE_SIZE && n == IMAGE_SIZE;
+    std::uint32_t row_words[IMAGE_SIZE];
+
+    const std::uint32_t* previous = nullptr;  // the last row written
+    int previous_src = -1;
+    for (int y = std::max(sq.top, 0); y < y1; ++y) {
+      std::uint32_t* dst = dc.Row(y) + x0;
+      const int src_row = (y - sq.top) * IMAGE_SIZE / s;
+      const std::uint8_t* src = buf + src_row * IMAGE_SIZE * PIXEL_BYTES;
+      if (src_row == previous_src) {
+        std::memcpy(dst, previous, static_cast<std::size_t>(n) * sizeof *dst);
+      } else if (whole_rows) {
+        ConvertRow(src, dst, IMAGE_SIZE);
+      } else if (s < IMAGE_SIZE) {
+        ConvertColumns(src, source_col.data(), dst, n);  // fewer columns than the source has
+      } else {
+        ConvertRow(src, row_words, IMAGE_SIZE);
+        RepeatColumns(row_words, source_col.data(), dst, n);
       }
+      previous_src = src_row;
+      previous = dst;
     }
   }
+}
 
-  wnd->ReleaseDC(dc);
+void FillImageAreaPerPixel(CSurface& dc, const ImageArea& sq) {
+  const int s = sq.side;
+  const std::uint8_t* buf = GetImage();
+  for (int y = 0; y < s; ++y) {
+    for (int x = 0; x < s; ++x) {
+      const int index = (y * IMAGE_SIZE / s) * IMAGE_SIZE + (x * IMAGE_SIZE / s);
+      dc.SetPixel(x + sq.left, y + sq.top, BytesToColor(buf + index * PIXEL_BYTES));
+    }
+  }
 }

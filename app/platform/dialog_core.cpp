@@ -144,6 +144,8 @@ std::vector<MenuItem> CNativeWindow::OwnSystemMenuItems() const {
 
 void CNativeWindow::SystemMenuChanged(const CMenu&) {}
 
+int CNativeWindow::Dpi() const { return kDefaultDpi; }
+
 // --- The application object ----------------------------------------------------
 
 namespace {
@@ -245,6 +247,11 @@ Rect CDialogBase::GetClientRect() const {
   if (!window) return {0, 0, 0, 0};
   const PixelSize size = window->ClientSize();
   return {0, 0, size.width, size.height};
+}
+
+int CDialogBase::GetDpi() const {
+  const CNativeWindow* window = core::WindowOf(*this);
+  return window ? window->Dpi() : kDefaultDpi;
 }
 
 CSurface* CDialogBase::GetDC() { return m_pCore ? m_pCore->AcquireDC() : nullptr; }

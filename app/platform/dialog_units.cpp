@@ -1,6 +1,6 @@
 // Dialog units to pixels, the way the dialog manager rounds them, for
 // backends that lay dialogs out themselves.
-#include "platform.h"
+#include "native_window.h"
 
 namespace {
 

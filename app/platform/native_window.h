@@ -57,8 +57,11 @@ class CNativeWindow {
   // within OnInitDialog(), in which case the window is never shown.
   virtual void EndModal(int code) = 0;
 
-  // The client area's size in the pixels the surface has.
+  // The client area's size in the pixels the surface has: device pixels,
+  // on a platform that scales windows.
   virtual PixelSize ClientSize() const = 0;
+  // Device pixels per inch: kDefaultDpi times the window's scale factor.
+  virtual int Dpi() const;
   virtual bool IsMinimized() const = 0;
   virtual void SetIcon(IconHandle icon, bool big) = 0;
 
@@ -98,6 +101,15 @@ class CModalEvents : public CWindowEvents {
  protected:
   ~CModalEvents() = default;
 };
+
+// For backends that lay dialogs out themselves.
+// Dialog units to pixels, rounding as the dialog manager does: a horizontal
+// unit is baseX / 4 pixels, a vertical unit baseY / 8.
+Rect DialogUnitsToPixels(int x, int y, int cx, int cy, int baseX, int baseY);
+
+// The horizontal base unit from the width in pixels of the 52 letters
+// A-Z and a-z set in the dialog font: their average, rounded.
+int AverageCharWidth(int widthOf52Letters);
 
 namespace native {
 

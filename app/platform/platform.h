@@ -33,6 +33,10 @@ constexpr unsigned kSysClose = 0xF060;
 constexpr unsigned kMenuString = 0x0000;
 constexpr unsigned kMenuSeparator = 0x0800;
 
+// The resolution at a scale of 1: a window's dots per inch are
+// kDefaultDpi times its scale factor.
+constexpr int kDefaultDpi = 96;
+
 // Indices for GetSystemMetric().
 constexpr int kMetricIconWidth = 11;
 constexpr int kMetricIconHeight = 12;
@@ -55,11 +59,15 @@ class CSurface {
   int Width() const { return m_nWidth; }
   int Height() const { return m_nHeight; }
 
+  // The word a pixel set to that colour holds.
+  static constexpr std::uint32_t Word(ColorRef color) {
+    return 0xFF000000u | (color & 0xFFu) << 16 | (color & 0xFF00u) | (color >> 16 & 0xFFu);
+  }
+
   // Clipped to the surface, like drawing outside a client area.
   void SetPixel(int x, int y, ColorRef color) {
     if (x < 0 || y < 0 || x >= m_nWidth || y >= m_nHeight) return;
-    m_pBits[y * m_nStride + x] = 0xFF000000u | (color & 0xFFu) << 16 | (color & 0xFF00u) |
-                                 (color >> 16 & 0xFFu);
+    m_pBits[y * m_nStride + x] = Word(color);
   }
 
   // The word at (x, y); 0 outside the surface.
@@ -172,7 +180,9 @@ class CDialogBase {
   CMenu* GetSystemMenu(bool revert);  // nullptr when the window has none
   void SetIcon(IconHandle icon, bool big);
   bool IsIconic() const;
-  Rect GetClientRect() const;  // left = top = 0
+  Rect GetClientRect() const;  // left = top = 0, in the surface's pixels
+  // The window's resolution: kDefaultDpi at a scale of 1, 192 at 2.
+  int GetDpi() const;
   // A surface for the whole client area, usable outside a paint message
   // too. Outside a paint message, what was drawn reaches the screen in one
   // step by ReleaseDC(); inside one, when the message ends. nullptr when
@@ -223,11 +233,3 @@ class CPaintContext {
   CDialogBase* m_pWnd;
   CSurface* m_pSurface;
 };
-
-// Dialog units to pixels, rounding as the dialog manager does: a horizontal
-// unit is baseX / 4 pixels, a vertical unit baseY / 8.
-Rect DialogUnitsToPixels(int x, int y, int cx, int cy, int baseX, int baseY);
-
-// The horizontal base unit from the width in pixels of the 52 letters
-// A-Z and a-z set in the dialog font: their average, rounded.
-int AverageCharWidth(int widthOf52Letters);

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <cmath>
 
 #include <QApplication>
 
@@ -29,7 +30,7 @@ CQtDialog::CQtDialog(CModalEvents& events, const DialogTemplate& tpl, QWidget* o
   } else {
     setFixedSize(client);
   }
-  m_surface.Resize(size());
+  m_surface.Resize(DeviceSize());
 }
 
 void CQtDialog::CreateControls(const DialogTemplate& tpl, const DialogUnits& units) {
@@ -65,6 +66,26 @@ void CQtDialog::SetIcon(IconHandle icon, bool big) {
     if (!each->isNull()) both.addPixmap(QPixmap::fromImage(*each));
   }
   setWindowIcon(both);
+}
+
+PixelSize CQtDialog::ClientSize() const {
+  const QSize size = m_surface.Size();
+  return {size.width(), size.height()};
+}
+
+int CQtDialog::Dpi() const { return static_cast<int>(std::lround(devicePixelRatioF() * kDefaultDpi)); }
+
+QSize CQtDialog::DeviceSize() const {
+  const qreal ratio = devicePixelRatioF();
+  return QSize(static_cast<int>(std::lround(width() * ratio)), static_cast<int>(std::lround(height() * ratio)));
+}
+
+bool CQtDialog::UnderControls(const QRegion& region) const {
+  QRegion rest = region;
+  for (const QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->isVisible()) rest -= child->geometry();
+  }
+  return rest.isEmpty();
 }
 
 void CQtDialog::Present() {
@@ -123,17 +144,23 @@ void CQtDialog::OpenWindowMenu(QPoint globalPos, bool fromKeyboard) {
 
 QPoint CQtDialog::ClientOrigin() const { return mapToGlobal(QPoint(0, 0)); }
 
-void CQtDialog::paintEvent(QPaintEvent*) {
+void CQtDialog::paintEvent(QPaintEvent* e) {
+  // A new device pixel ratio (the window moved to another screen) is a new
+  // surface, as a new size is.
+  m_surface.Resize(DeviceSize());
   // Qt has filled the background already. The paint handler draws into the
   // surface, which then goes over that background; pixels it left
-  // transparent show the background.
-  if (!m_bPresentOnly) m_events.OnPaint();
+  // transparent show the background. What the surface holds stays valid
+  // between paint events, so a repaint of the area under a control (a
+  // button's pressed look) only shows it again: the window's contents were
+  // not lost there, and a native dialog would get no paint message.
+  if (!m_bPresentOnly && !UnderControls(e->region())) m_events.OnPaint();
   QPainter painter(this);
-  m_surface.PresentTo(painter);
+  m_surface.PresentTo(painter, devicePixelRatioF());
 }
 
 void CQtDialog::resizeEvent(QResizeEvent* e) {
-  m_surface.Resize(size());
+  m_surface.Resize(DeviceSize());
   QDialog::resizeEvent(e);
 }
 

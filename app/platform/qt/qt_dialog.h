@@ -24,7 +24,8 @@ class CQtDialog final : public QDialog, public CNativeWindow {
 
   // CNativeWindow
   void EndModal(int code) override;
-  PixelSize ClientSize() const override { return {width(), height()}; }
+  PixelSize ClientSize() const override;
+  int Dpi() const override;
   bool IsMinimized() const override { return isMinimized(); }
   void SetIcon(IconHandle icon, bool big) override;
   CSurface& Surface() override { return *m_surface.Dc(); }
@@ -47,6 +48,11 @@ class CQtDialog final : public QDialog, public CNativeWindow {
 
  private:
   void CreateControls(const DialogTemplate& tpl, const DialogUnits& units);
+  // The client area in device pixels, as the surface holds it.
+  QSize DeviceSize() const;
+  // True when the region lies wholly under the controls: Qt repaints the
+  // dialog there only because a control is not opaque.
+  bool UnderControls(const QRegion& region) const;
   void OpenWindowMenu(QPoint globalPos, bool fromKeyboard);
   QPoint ClientOrigin() const;
 

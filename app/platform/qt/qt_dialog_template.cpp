@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "platform/platform.h"
+#include "platform/native_window.h"
 #include "qt_icon.h"
 
 namespace {

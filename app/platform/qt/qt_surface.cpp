@@ -39,8 +39,11 @@ void CQtSurface::DrawImage(int x, int y, const QImage& image) {
   Attach();
 }
 
-void CQtSurface::PresentTo(QPainter& painter) const {
+void CQtSurface::PresentTo(QPainter& painter, qreal ratio) const {
   if (m_image.isNull()) return;
+  // Device pixels to device pixels: at a fractional ratio the target's
+  // logical size is fractional too, and nothing is resampled.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(QPoint(0, 0), m_image);
+  painter.drawImage(QRectF(0, 0, m_image.width() / ratio, m_image.height() / ratio), m_image,
+                    QRectF(m_image.rect()));
 }

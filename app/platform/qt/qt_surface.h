@@ -1,5 +1,5 @@
-// A window's drawing surface: an image the size of the client area that the
-// program draws into and the window shows over its background.
+// A window's drawing surface: an image of the client area in device pixels
+// that the program draws into and the window shows over its background.
 #pragma once
 
 #include <QImage>
@@ -13,8 +13,8 @@ class CQtSurface {
  public:
   explicit CQtSurface(QSize size);
 
-  // A new, fully transparent image of that size; no-op if the size is the
-  // same. CSurface pointers handed out before stay valid.
+  // A new, fully transparent image of that size in device pixels; no-op if
+  // the size is the same. CSurface pointers handed out before stay valid.
   void Resize(QSize size);
   // Every pixel transparent again: the window background shows through.
   void Clear();
@@ -22,9 +22,9 @@ class CQtSurface {
   void Fill(const QColor& color);
   void DrawImage(int x, int y, const QImage& image);
 
-  // Draws the surface at the painter's origin, one surface pixel per logical
-  // pixel, sampled nearest-neighbour at any device pixel ratio.
-  void PresentTo(QPainter& painter) const;
+  // Draws the surface at the painter's origin, one surface pixel per device
+  // pixel of a painter with that device pixel ratio.
+  void PresentTo(QPainter& painter, qreal ratio) const;
 
   // The program's view of the pixels; the same object for the surface's
   // whole life.
@@ -34,7 +34,7 @@ class CQtSurface {
  private:
   void Attach();
 
-  QImage m_image;  // ARGB32 premultiplied, logical pixels; never shared, as
+  QImage m_image;  // ARGB32 premultiplied, device pixels; never shared, as
                    // m_dc writes into its buffer directly
   CSurface m_dc;
 };

@@ -19,6 +19,7 @@ class CRecordedWindow final : public CNativeWindow {
 
   void Resize(int width, int height);
   void SetIconic(bool iconic) { m_bIconic = iconic; }
+  void SetDpi(int dpi) { m_nDpi = dpi; }
   const std::vector<std::uint32_t>& Screen() const { return m_vScreen; }
   const std::optional<int>& EndCode() const { return m_optEndCode; }
   recording::WindowRecord& Record() { return m_record; }
@@ -26,6 +27,7 @@ class CRecordedWindow final : public CNativeWindow {
   // CNativeWindow
   void EndModal(int code) override { m_optEndCode = code; }
   PixelSize ClientSize() const override { return {m_nWidth, m_nHeight}; }
+  int Dpi() const override { return m_nDpi; }
   bool IsMinimized() const override { return m_bIconic; }
   void SetIcon(IconHandle icon, bool big) override { m_record.icons.push_back({icon, big}); }
   CSurface& Surface() override { return m_surface; }
@@ -43,6 +45,7 @@ class CRecordedWindow final : public CNativeWindow {
   CSurface m_surface;
   std::vector<std::uint32_t> m_vScreen;
   bool m_bIconic = false;
+  int m_nDpi = kDefaultDpi;
   std::optional<int> m_optEndCode;
   recording::WindowRecord m_record;
 };

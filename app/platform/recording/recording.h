@@ -69,6 +69,8 @@ IconHandle QueryDragIcon(CDialogBase& dlg);
 // nor a change of the iconic state sends a paint message of its own.
 void Resize(CDialogBase& dlg, int width, int height);
 void SetIconic(CDialogBase& dlg, bool iconic);
+// The window's resolution from now on; kDefaultDpi at first.
+void SetDpi(CDialogBase& dlg, int dpi);
 
 struct IconSet {
   IconHandle icon;

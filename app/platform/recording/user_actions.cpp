@@ -62,6 +62,8 @@ void Resize(CDialogBase& dlg, int width, int height) { LiveWindow(dlg).Resize(wi
 
 void SetIconic(CDialogBase& dlg, bool iconic) { LiveWindow(dlg).SetIconic(iconic); }
 
+void SetDpi(CDialogBase& dlg, int dpi) { LiveWindow(dlg).SetDpi(dpi); }
+
 const WindowRecord& Record(CDialogBase& dlg) { return WindowOf(dlg).Record(); }
 
 const std::vector<std::uint32_t>& Screen(CDialogBase& dlg) { return WindowOf(dlg).Screen(); }

@@ -60,6 +60,49 @@ TEST_F(RenderDialogTest, RenderPutsTheTriangleOnTheScreenBeforeReturning) {
   EXPECT_EQ(code, kIdOk);
 }
 
+// The render dialog with its paint handler's calls counted: the handler
+// itself, and through it DrawImage, since nothing else draws the square.
+class CCountingRenderDlg : public CRenderDlg {
+ public:
+  int m_nPaints = 0;
+
+ protected:
+  void OnPaint() override {
+    ++m_nPaints;
+    CRenderDlg::OnPaint();
+  }
+};
+
+TEST(RenderDialogDraws, OnceForAClickAndNotAgainForTheButtonsRepaints) {
+  InitScene();
+  CCountingRenderDlg dlg;
+  const int code = RunModal(dlg, kCaption, [&](QDialog& w) {
+    QTest::qWait(50);  // the first paint and whatever follows the window's showing
+    const auto click = [&] { QTest::mouseClick(FindButton(w, kRender), Qt::LeftButton); };
+    const auto space = [&] {
+      FindButton(w, kRender)->setFocus();
+      QTest::keyClick(FindButton(w, kRender), Qt::Key_Space);
+    };
+    const std::pair<const char*, std::function<void()>> presses[] = {
+        {"click", click}, {"Space on the focused button", space}, {"another click", click}};
+    for (const auto& [how, press] : presses) {
+      SCOPED_TRACE(how);
+      const int before = dlg.m_nPaints;
+      press();
+      // The buttons' pressed, released and focus looks repaint the area
+      // under them; the square is not drawn again for that.
+      QTest::qWait(100);
+      EXPECT_EQ(dlg.m_nPaints - before, 1);
+    }
+    // A repaint of the whole window is a paint message, drawn again.
+    const int before = dlg.m_nPaints;
+    w.repaint();
+    EXPECT_EQ(dlg.m_nPaints - before, 1);
+    QTest::mouseClick(FindButton(w, kOk), Qt::LeftButton);
+  });
+  EXPECT_EQ(code, kIdOk);
+}
+
 TEST_F(RenderDialogTest, ImageFillsTheResizedClientAreaAndNothingElse) {
   const int code = Run([](QDialog& w) {
     const QRgb background = w.palette().color(QPalette::Window).rgb();

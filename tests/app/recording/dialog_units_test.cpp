@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "draw_image.h"
-#include "platform/platform.h"
+#include "platform/native_window.h"
 #include "resource.h"
 #include "resources.h"
 

@@ -1,7 +1,9 @@
 // DrawImage and ImageSide: where the frame buffer goes in the client area,
 // and which source pixel each screen pixel shows.
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "dialog_fixture.h"
 #include "draw_image.h"
@@ -27,13 +29,21 @@ class DrawImageTest : public DialogTest {
 
   // Draws the image once into a client area of that size; check looks at
   // the window afterwards.
-  void DrawInto(int width, int height, const std::function<void(CDialogBase&)>& check) {
+  void DrawInto(int width, int height, const std::function<void(CDialogBase&)>& check,
+                void (*draw)(CDialogBase*) = DrawImage, int dpi = kDefaultDpi) {
     CDialogBase dlg(IDD_RENDER_DIALOG);
     Run(dlg, [&](CDialogBase& d) {
       recording::Resize(d, width, height);
-      DrawImage(&d);
+      recording::SetDpi(d, dpi);
+      draw(&d);
       check(d);
     });
+  }
+
+  std::vector<std::uint32_t> Drawn(int width, int height, void (*draw)(CDialogBase*), int dpi) {
+    std::vector<std::uint32_t> screen;
+    DrawInto(width, height, [&](CDialogBase& d) { screen = recording::Screen(d); }, draw, dpi);
+    return screen;
   }
 };
 
@@ -91,6 +101,57 @@ TEST_F(DrawImageTest, OnePixelOfRoomShowsTheTopLeftSourcePixel) {
       }
     }
   });
+}
+
+// The fast path is held to the per-pixel one, pixel for pixel, wherever the
+// square's side makes the column and row maps differ.
+TEST_F(DrawImageTest, FastPathEqualsThePerPixelPath) {
+  struct Row {
+    const char* name;
+    int width, height;
+    int dpi;
+  } rows[] = {
+      {"s = 0", 130, 400, 96},        {"s = 1", 131, 21, 96},         {"s = 255", 385, 275, 96},
+      {"s = 511", 641, 531, 96},      {"s = 512", 642, 532, 96},      {"s = 513", 643, 533, 96},
+      {"s = 1000, wide", 1700, 1020, 96}, {"s = 1024, tall", 1154, 2000, 96},
+      {"s = 2048", 2178, 2068, 96},   {"s = 577, 120 dpi", 740, 603, 120},
+      {"s = 512 at 144 dpi", 707, 542, 144}, {"s = 1024 at 192 dpi", 1284, 1064, 192},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::vector<std::uint32_t> fast = Drawn(row.width, row.height, DrawImage, row.dpi);
+    const std::vector<std::uint32_t> plain = Drawn(row.width, row.height, DrawImagePerPixel, row.dpi);
+    ASSERT_EQ(fast.size(), plain.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < fast.size(); ++i) differing += fast[i] != plain[i];
+    EXPECT_EQ(differing, 0u);
+    if (ImageSide({0, 0, row.width, row.height}, row.dpi) > 0) {
+      EXPECT_NE(std::count(fast.begin(), fast.end(), 0u), static_cast<std::ptrdiff_t>(fast.size()))
+          << "nothing drawn";
+    }
+  }
+}
+
+TEST(ImageSideTest, MarginsScaleWithTheResolution) {
+  struct Row {
+    const char* name;
+    int dpi;
+    Rect client;
+    ImageArea area;
+  } rows[] = {
+      {"96 dpi", 96, {0, 0, 642, 532}, {120, 10, 512}},
+      {"120 dpi: 12.5 rounds up", 120, {0, 0, 675, 538}, {150, 13, 512}},
+      {"144 dpi", 144, {0, 0, 707, 542}, {180, 15, 512}},
+      {"192 dpi: all of 512 rows and more", 192, {0, 0, 1284, 1064}, {240, 20, 1024}},
+      {"192 dpi, no room", 192, {0, 0, 260, 1000}, {240, 20, 0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ImageArea area = ImageAreaIn(row.client, row.dpi);
+    EXPECT_EQ(area.left, row.area.left);
+    EXPECT_EQ(area.top, row.area.top);
+    EXPECT_EQ(area.side, row.area.side);
+  }
 }
 
 TEST(ImageSideTest, LargestSquareWithinTheMargins) {
