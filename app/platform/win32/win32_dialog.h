@@ -29,6 +29,7 @@ class CWin32Dialog final : public CNativeWindow {
   // CNativeWindow
   void EndModal(int code) override;
   PixelSize ClientSize() const override;
+  int Dpi() const override { return static_cast<int>(m_nDpi); }
   bool IsMinimized() const override;
   void SetIcon(IconHandle icon, bool big) override;
   std::vector<MenuItem> OwnSystemMenuItems() const override;
