@@ -119,15 +119,20 @@ INT_PTR CWin32Dialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CWin32Dialog::OnPaintMessage() {
+  // The region the system asks to repaint: what default processing erases.
+  m_hUpdateRgn = CreateRectRgn(0, 0, 0, 0);
+  GetUpdateRgn(m_hwnd, m_hUpdateRgn, FALSE);
+  // The program draws the whole square whatever the region (through GetDC,
+  // natively); the paint DC covers the whole client area so that one BitBlt
+  // into it shows all of it.
+  InvalidateRect(m_hwnd, nullptr, FALSE);
   PAINTSTRUCT ps;
   HDC hdc = BeginPaint(m_hwnd, &ps);
-  m_rcPaint = ps.rcPaint;
   m_events.OnPaint();
-  // The handler drew into the surface; the part being repainted reaches
-  // the screen once, now.
-  m_surface.Blit(m_hwnd, hdc, ps.rcPaint);
-  m_rcPaint = {};
+  m_surface.Blit(m_hwnd, hdc, ClientRect(m_hwnd));
   EndPaint(m_hwnd, &ps);
+  DeleteObject(m_hUpdateRgn);
+  m_hUpdateRgn = nullptr;
 }
 
 void CWin32Dialog::OnDpiChanged(UINT dpi, const RECT& suggested) {
@@ -232,8 +237,10 @@ void CWin32Dialog::Present() {
 }
 
 void CWin32Dialog::EraseBackground() {
-  // What BeginPaint's erasing would have covered: the update rectangle.
-  m_surface.Fill(m_rcPaint, Background());
+  // What BeginPaint's erasing covers: the update region, in the surface.
+  if (!m_hUpdateRgn) return;
+  FillRgn(m_surface.MemoryDc(), m_hUpdateRgn, GetSysColorBrush(COLOR_3DFACE));
+  GdiFlush();
 }
 
 void CWin32Dialog::EraseIconBackground() {

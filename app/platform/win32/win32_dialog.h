@@ -52,7 +52,7 @@ class CWin32Dialog final : public CNativeWindow {
   HWND m_hwnd = nullptr;
   bool m_bMade = false;  // WM_INITDIALOG came
   CWin32Surface m_surface;
-  RECT m_rcPaint{};          // the update rectangle of the paint message in progress
+  HRGN m_hUpdateRgn = nullptr;  // what the paint message in progress repaints
   int m_nOwnMenuItems = 0;   // the system menu's items before the program's
   int m_nShownMenuItems = 0; // items of the core's menu the real one holds
   UINT m_nDpi = USER_DEFAULT_SCREEN_DPI;

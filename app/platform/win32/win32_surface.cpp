@@ -54,14 +54,6 @@ bool CWin32Surface::Resize(int width, int height, std::uint32_t background) {
   return true;
 }
 
-void CWin32Surface::Fill(const RECT& rect, std::uint32_t color) {
-  const int left = std::max<int>(rect.left, 0);
-  const int right = std::min<int>(rect.right, Width());
-  for (int y = std::max<int>(rect.top, 0); y < std::min<int>(rect.bottom, Height()); ++y) {
-    std::fill(m_surface.Row(y) + left, m_surface.Row(y) + std::max(right, left), color);
-  }
-}
-
 void CWin32Surface::Blit(HWND hwnd, HDC hdc, const RECT& rect) const {
   if (!m_hdc) return;
   // A dialog does not clip its children: without this the blit would cover

@@ -32,9 +32,6 @@ class CWin32Surface {
   int Width() const { return m_surface.Width(); }
   int Height() const { return m_surface.Height(); }
 
-  // Fills the part of the DIB within `rect` (client coordinates).
-  void Fill(const RECT& rect, std::uint32_t color);
-
   // Copies the part of the DIB within `rect` to the same place in `hdc`,
   // the window's client-area DC, in one BitBlt, leaving the window's child
   // controls alone.
