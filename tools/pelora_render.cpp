@@ -1,47 +1,59 @@
 // pelora-render: renders the scene (or the test pattern) and writes the
-// 512 x 512 image to a PNG or binary PPM file.
-//
-// Exit status: 0 on success, 1 when the file cannot be written, 2 for a
-// usage error. The file at OUTPUT is replaced whole or not at all.
+// 512 x 512 image as PNG or binary PPM to a file or to standard output.
+// The usage text below is the reference; docs/man/pelora-render.1 follows it.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-#include <QImageWriter>
-#include <cerrno>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame_buffer.h"
+#include "output_file.h"
+#include "png_writer.h"
 #include "scene.h"
+#include "version.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: pelora-render [--test-pattern] OUTPUT\n"
-    "Renders the scene and writes the 512 x 512 image to OUTPUT.\n"
+constexpr std::string_view kUsage =
+    "Usage: pelora-render [OPTION]... OUTPUT\n"
+    "Renders the scene and writes the 512 x 512 image to OUTPUT: a file whose\n"
+    "name ends in .png or .ppm (in any case), or - for standard output.\n"
     "\n"
-    "  OUTPUT          a file ending in .png (PNG) or .ppm (binary PPM)\n"
-    "  --test-pattern  write the start-up test pattern instead of the scene\n"
-    "  --help          show this help and exit\n"
+    "  --format=FORMAT  write FORMAT, png or ppm, whatever the name of OUTPUT;\n"
+    "                   required when OUTPUT is -. Also: --format FORMAT\n"
+    "  --test-pattern   write the start-up test pattern instead of the scene\n"
+    "  -h, --help       show this help and exit\n"
+    "  --version        show the version and exit\n"
+    "  --               end of the options: the next argument is OUTPUT, even\n"
+    "                   if it begins with -\n"
     "\n"
-    "Exit status: 0 on success, 1 if OUTPUT cannot be written, 2 for a usage error.\n";
+    "A file is replaced whole or not at all: the image goes into a temporary\n"
+    "file beside it, which is removed on any failure and on SIGINT, SIGTERM or\n"
+    "SIGHUP. A replaced file keeps its permissions. If OUTPUT is a symbolic\n"
+    "link, the file it points to is replaced and the link stays. A device or\n"
+    "named pipe (/dev/null, a FIFO) is written as it stands.\n"
+    "\n"
+    "Exit status: 0 on success, 1 if OUTPUT cannot be written, 2 for a usage\n"
+    "error. A signal ends the program by that signal (status 130 for SIGINT,\n"
+    "143 for SIGTERM, 129 for SIGHUP in a shell).\n";
+
+constexpr std::string_view kVersion = "pelora-render " PELORA_VERSION_TEXT "\n";
 
 constexpr int kExitWriteError = 1;
 constexpr int kExitUsage = 2;
 
 enum class Format { kPng, kPpm };
+enum class Action { kRender, kHelp, kVersion };
 
 struct Options {
-  bool help = false;
+  Action action = Action::kRender;
   bool test_pattern = false;
-  std::string output;
+  std::string output;  // "-" for standard output
   Format format = Format::kPng;
 };
 
@@ -51,26 +63,62 @@ int Fail(int status, const std::string& message) {
   return status;
 }
 
-bool EndsWith(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+std::string Lower(std::string_view s) {
+  std::string lower(s);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+std::optional<Format> FormatNamed(std::string_view name) {
+  const std::string lower = Lower(name);
+  if (lower == "png") return Format::kPng;
+  if (lower == "ppm") return Format::kPpm;
+  return std::nullopt;
+}
+
+// The format an output name asks for by its extension, in any case.
+std::optional<Format> FormatOfName(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  return FormatNamed(name.substr(dot + 1));
 }
 
 // Fills *options from the command line; returns an error message, empty on
-// success.
+// success. --help and --version end the parsing where they stand.
 std::string ParseArguments(int argc, char** argv, Options* options) {
+  std::optional<Format> format;
   bool have_output = false;
+  bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      options->help = true;
-      return {};
-    }
-    if (arg == "--test-pattern") {
-      options->test_pattern = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return "unknown option '" + std::string(arg) + "'";
+    if (!options_ended && arg.size() > 1 && arg[0] == '-') {
+      std::optional<std::string_view> format_name;
+      if (arg == "--") {
+        options_ended = true;
+      } else if (arg == "--help" || arg == "-h") {
+        options->action = Action::kHelp;
+        return {};
+      } else if (arg == "--version") {
+        options->action = Action::kVersion;
+        return {};
+      } else if (arg == "--test-pattern") {
+        options->test_pattern = true;
+      } else if (arg == "--format") {
+        if (i + 1 == argc) return "option '--format' needs a value: png or ppm";
+        format_name = argv[++i];
+      } else if (arg.starts_with("--format=")) {
+        format_name = arg.substr(arg.find('=') + 1);
+      } else {
+        return "unknown option '" + std::string(arg) + "'";
+      }
+      if (format_name) {
+        format = FormatNamed(*format_name);
+        if (!format) return "unknown format '" + std::string(*format_name) + "': use png or ppm";
+      }
     } else if (have_output) {
       return "unexpected argument '" + std::string(arg) + "' (only one OUTPUT is taken)";
+    } else if (arg.empty()) {
+      return "OUTPUT is empty: give a file name, or - for standard output";
     } else {
       options->output = arg;
       have_output = true;
@@ -78,107 +126,72 @@ std::string ParseArguments(int argc, char** argv, Options* options) {
   }
   if (!have_output) return "missing OUTPUT (see pelora-render --help)";
 
-  if (EndsWith(options->output, ".png")) {
-    options->format = Format::kPng;
-  } else if (EndsWith(options->output, ".ppm")) {
-    options->format = Format::kPpm;
-  } else {
-    return "cannot tell the format of '" + options->output + "': the name must end in .png or .ppm";
+  if (!format && options->output == "-") {
+    return "standard output needs --format png or --format ppm";
   }
+  if (!format) format = FormatOfName(options->output);
+  if (!format) {
+    return "cannot tell the format of '" + options->output +
+           "': the name must end in .png or .ppm, or give --format";
+  }
+  options->format = *format;
   return {};
 }
 
 // Bytes 0..2 of every pixel of g_image, row 0 first.
-QByteArray EncodePpm() {
-  QByteArray data = QByteArray("P6\n") + QByteArray::number(IMAGE_SIZE) + ' ' +
-                    QByteArray::number(IMAGE_SIZE) + "\n255\n";
-  data.reserve(data.size() + IMAGE_SIZE * IMAGE_SIZE * 3);
+std::vector<std::uint8_t> FrameBufferRgb() {
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(std::size_t{IMAGE_SIZE} * IMAGE_SIZE * 3);
   for (std::size_t i = 0; i < IMAGE_BYTES; i += PIXEL_BYTES) {
-    data.append(reinterpret_cast<const char*>(&g_image[i]), 3);
+    rgb.insert(rgb.end(), &g_image[i], &g_image[i] + 3);
   }
-  return data;
+  return rgb;
 }
 
-// Empty when Qt cannot encode the image.
-QByteArray EncodePng() {
-  QImage image(IMAGE_SIZE, IMAGE_SIZE, QImage::Format_RGB888);
-  for (int row = 0; row < IMAGE_SIZE; ++row) {
-    uchar* line = image.scanLine(row);
-    for (int col = 0; col < IMAGE_SIZE; ++col) {
-      std::memcpy(line + col * 3, &g_image[(row * IMAGE_SIZE + col) * PIXEL_BYTES], 3);
-    }
-  }
-  QByteArray data;
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "png");
-  if (!writer.write(image)) return {};
-  return data;
+// A binary PPM: the "P6" header with the size and the maximum value, then
+// the pixels as they are.
+std::vector<std::uint8_t> EncodePpm(std::span<const std::uint8_t> rgb, int width, int height) {
+  const std::string header =
+      "P6\n" + std::to_string(width) + ' ' + std::to_string(height) + "\n255\n";
+  std::vector<std::uint8_t> ppm(header.begin(), header.end());
+  ppm.insert(ppm.end(), rgb.begin(), rgb.end());
+  return ppm;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {  // no progress and no reason given
-      errno = EIO;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Writes data to a new file beside path, then renames it over path, so that
-// path holds either its old contents or all of data. Returns an error
-// message, empty on success.
-std::string ReplaceFile(const std::string& path, const QByteArray& data) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return std::strerror(errno);
-
-  // mkstemp() makes the file private; give it the mode a new file gets.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  bool ok = ::fchmod(fd, 0666 & ~mask) == 0 &&
-            WriteAll(fd, data.constData(), static_cast<std::size_t>(data.size())) &&
-            ::fsync(fd) == 0;
-  int error = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (ok) return {};
-  ::unlink(temp.c_str());
-  return std::strerror(error);
+// Writes text to standard output; returns the exit status.
+int Print(std::string_view text) {
+  const std::string error = WriteStandardOutput(
+      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  if (!error.empty()) return Fail(kExitWriteError, "cannot write to standard output: " + error);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallOutputSignalHandling();
+
   Options options;
   const std::string usage_error = ParseArguments(argc, argv, &options);
   if (!usage_error.empty()) return Fail(kExitUsage, usage_error);
-  if (options.help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (options.action == Action::kHelp) return Print(kUsage);
+  if (options.action == Action::kVersion) return Print(kVersion);
 
   InitScene();
   if (!options.test_pattern) RenderImage();
+  const std::vector<std::uint8_t> rgb = FrameBufferRgb();
+  const std::vector<std::uint8_t> file = options.format == Format::kPng
+                                             ? EncodePng(rgb, IMAGE_SIZE, IMAGE_SIZE)
+                                             : EncodePpm(rgb, IMAGE_SIZE, IMAGE_SIZE);
 
-  const QByteArray data = options.format == Format::kPng ? EncodePng() : EncodePpm();
-  if (data.isEmpty()) return Fail(kExitWriteError, "cannot encode the image as PNG");
-
-  const std::string write_error = ReplaceFile(options.output, data);
-  if (!write_error.empty()) {
-    return Fail(kExitWriteError, "cannot write '" + options.output + "': " + write_error);
+  if (options.output == "-") {
+    const std::string error = WriteStandardOutput(file);
+    if (!error.empty()) return Fail(kExitWriteError, "cannot write to standard output: " + error);
+  } else {
+    const std::string error = WriteOutputFile(options.output, file);
+    if (!error.empty()) {
+      return Fail(kExitWriteError, "cannot write '" + options.output + "': " + error);
+    }
   }
   return 0;
 }

@@ -1,8 +1,10 @@
 """How the program ends: each way of closing the dialog ends the process at
-once with status 0; without a display it says so in one line and fails."""
+once with status 0; without a display it names the cause in one line and
+fails."""
 
 import os
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -46,17 +48,25 @@ def free_display_number():
 
 
 class NoDisplayTest(unittest.TestCase):
-    # name, and the variables set (a value) or removed (None).
+    # name, the variables set (a value) or removed (None), and the cause the
+    # line names. The runtime directory is private and empty, so no Wayland
+    # compositor answers there either; startup_test has the Wayland side.
+    NO_SERVER = f":{free_display_number()}"
     CASES = [
-        ("no display variables", {"QT_QPA_PLATFORM": None}),
-        ("X11 asked for", {"QT_QPA_PLATFORM": "xcb"}),
-        ("DISPLAY names no server", {"QT_QPA_PLATFORM": "xcb", "DISPLAY": f":{free_display_number()}"}),
+        ("no display variables", {"QT_QPA_PLATFORM": None},
+         "no Wayland compositor (WAYLAND_DISPLAY is not set); no X server (DISPLAY is not set)"),
+        ("X11 asked for", {"QT_QPA_PLATFORM": "xcb"}, "no X server (DISPLAY is not set)"),
+        ("DISPLAY names no server", {"QT_QPA_PLATFORM": "xcb", "DISPLAY": NO_SERVER},
+         f"no X server answers at DISPLAY={NO_SERVER}"),
+        ("no runtime directory", {"QT_QPA_PLATFORM": None, "XDG_RUNTIME_DIR": None},
+         "no X server (DISPLAY is not set)"),
     ]
 
     def test_one_line_on_stderr_and_status_1(self):
-        for name, changes in self.CASES:
-            with self.subTest(case=name):
+        for name, changes, cause in self.CASES:
+            with self.subTest(case=name), tempfile.TemporaryDirectory(prefix="pelora-e2e-") as runtime:
                 env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+                env["XDG_RUNTIME_DIR"] = runtime
                 for key, value in changes.items():
                     if value is None:
                         env.pop(key, None)
@@ -69,8 +79,7 @@ class NoDisplayTest(unittest.TestCase):
                     self.fail(f"{name}: the program still runs after 30 s")
                 err = done.stderr.decode("utf-8", errors="replace")
                 self.assertEqual(done.returncode, 1, f"{name}: exit status; stderr: {err!r}")
-                self.assertTrue(err.endswith("\n") and err.count("\n") == 1 and err.strip(),
-                                f"{name}: stderr is not one line: {err!r}")
+                self.assertEqual(err, f"pelora: cannot open a window: {cause}\n", name)
 
 
 if __name__ == "__main__":

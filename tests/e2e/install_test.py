@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 import unittest
 
-ENTRY = "share/applications/pelora.desktop"
+ENTRY = "share/applications/io.github.pelora.Pelora.desktop"
 ICONS = {16: "share/icons/hicolor/16x16/apps/pelora.png",
          32: "share/icons/hicolor/32x32/apps/pelora.png"}
 

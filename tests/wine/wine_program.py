@@ -310,14 +310,14 @@ def picture_problem(shot, source, dpi=96, outside=True):
 
 def frame_buffer_picture(rendered):
     """The 512 x 512 picture the Windows build's frame buffer holds at start
-    (the test pattern) or after a render."""
+    (the test pattern) or after a render, as pelora-render.exe writes it."""
     import tempfile
     with tempfile.TemporaryDirectory(prefix="pelora-wine-") as tmp:
         path = os.path.join(tmp, "picture.ppm")
-        args = [os.environ["PELORA_IMAGE_PPM_EXE"]] + ([] if rendered else ["--test-pattern"])
+        args = [os.environ["PELORA_RENDER_EXE"]] + ([] if rendered else ["--test-pattern"])
         done = wine(args + [path], timeout=60)
         if done.returncode != 0:
-            raise RuntimeError(f"pelora_image_ppm: status {done.returncode}")
+            raise RuntimeError(f"pelora-render.exe: status {done.returncode}")
         return Image.load_ppm(path)
 
 

@@ -7,16 +7,17 @@
 #include <string>
 
 #include "platform/native_window.h"
+#include "qt_startup.h"
 #include "resources.h"
 
 namespace {
 
 // While the toolkit starts, its warnings are noise (a missing display
 // produces several), and its fatal error aborts with a long explanation.
-// Either way the one thing to say is that there is no display.
-void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString&) {
+// Either way what to say is the one line that names the cause.
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type == QtFatalMsg) {
-    std::fputs("pelora: cannot open a display; set DISPLAY or QT_QPA_PLATFORM\n", stderr);
+    std::fputs(StartupFailureLine(message.toStdString()).c_str(), stderr);
     std::_Exit(1);
   }
 }
@@ -40,6 +41,7 @@ int native::Run(int argc, char** argv, const std::function<bool()>& start) {
   int qtArgc = 1;
 
   SetApplicationIdentity();
+  PrepareToolkitStart();
   const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
   QApplication app(qtArgc, qtArgv);
   qInstallMessageHandler(previous);

@@ -1,0 +1,20 @@
+// How the toolkit is started: which windowing system it tries, and, when it
+// finds none, one line that names the cause.
+#pragma once
+
+#include <string>
+
+// Call before the QApplication exists. Unless QT_QPA_PLATFORM names the
+// platform, Qt tries Wayland first and X11 after it ("wayland;xcb"), so the
+// program runs natively on whichever the session offers; X11 alone where no
+// compositor can be reached at all (no XDG_RUNTIME_DIR). The window is tied
+// to the installed desktop entry, which a Wayland compositor matches by name.
+void PrepareToolkitStart();
+
+// Call when the toolkit gives up while the QApplication is being made; fatal
+// is the toolkit's own message. Returns one line with its newline:
+// "pelora: cannot open a window: " and, for each platform tried, why it
+// failed (its plugin is not installed or does not load, no Wayland
+// compositor, no X server), or the toolkit's message when a platform did
+// start and something else failed.
+std::string StartupFailureLine(const std::string& fatal);

@@ -1,0 +1,177 @@
+// The signal is timed with a seccomp filter in the child: every write(2) to
+// a descriptor other than 2 waits for this process (SECCOMP_RET_USER_NOTIF),
+// which sends the signal on the first one and lets each continue. So the
+// tool is stopped inside its own write, with no guess of how long it takes.
+
+#include "tool_process.h"
+
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+constexpr const char* kTool = PELORA_RENDER_TOOL;
+
+// Installs the filter and returns its listener, or -1. The filter looks at
+// the call number only: the tool runs on the test's own architecture.
+int TrapWrites() {
+  sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_write, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      // The low half of the first argument, the descriptor (little-endian).
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, STDERR_FILENO, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
+  return static_cast<int>(
+      ::syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+}
+
+// Passes a descriptor to the other end of a Unix socket.
+bool SendDescriptor(int socket, int fd) {
+  char byte = 0;
+  iovec data{&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  cmsghdr* header = CMSG_FIRSTHDR(&message);
+  header->cmsg_level = SOL_SOCKET;
+  header->cmsg_type = SCM_RIGHTS;
+  header->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+  return ::sendmsg(socket, &message, 0) == 1;
+}
+
+int ReceiveDescriptor(int socket) {
+  char byte = 0;
+  iovec data{&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  if (::recvmsg(socket, &message, 0) != 1) return -1;
+  const cmsghdr* header = CMSG_FIRSTHDR(&message);
+  if (header == nullptr || header->cmsg_type != SCM_RIGHTS) return -1;
+  int fd = -1;
+  std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
+  return fd;
+}
+
+// In the child: the descriptors, limits and signals a shell would give the
+// tool, then the tool itself. Never returns.
+[[noreturn]] void StartTool(const ToolRun& run, char** argv, int socket) {
+  const int in = ::open("/dev/null", O_RDONLY);
+  const int out = ::open(run.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = ::open(run.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+      ::dup2(err, 2) < 0 || ::chdir(run.dir.c_str()) != 0) {
+    ::_exit(126);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) ::signal(sig, SIG_DFL);
+  if (run.interrupt_ignored) ::signal(run.interrupt, SIG_IGN);
+  if (run.file_size_limit >= 0) {
+    const auto size = static_cast<rlim_t>(run.file_size_limit);
+    const rlimit limit{size, size};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+  }
+  if (run.interrupt != 0) {
+    const int listener = TrapWrites();
+    if (listener < 0 || !SendDescriptor(socket, listener)) ::_exit(126);
+  }
+  ::execv(kTool, argv);
+  ::_exit(127);
+}
+
+// Serves the trapped writes until the tool has ended: sends sig on the
+// first and lets every one go on (a write the signal cut short is no longer
+// there to answer). Returns whether the signal was sent.
+bool Supervise(int listener, pid_t pid, int sig) {
+  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));  // readable at exit
+  if (ended < 0) return false;
+  bool sent = false;
+  pollfd ready[2] = {{ended, POLLIN, 0}, {listener, POLLIN, 0}};
+  for (;;) {
+    if (::poll(ready, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (ready[0].revents != 0) break;
+    if ((ready[1].revents & POLLIN) != 0) {
+      seccomp_notif request{};
+      if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &request) != 0) continue;
+      if (!sent) {
+        ::kill(pid, sig);
+        sent = true;
+      }
+      seccomp_notif_resp response{};
+      response.id = request.id;
+      response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+      ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &response);
+    } else if (ready[1].revents != 0) {
+      ready[1].fd = -1;  // no more writes can come; wait for the end
+    }
+  }
+  ::close(ended);
+  return sent;
+}
+
+}  // namespace
+
+ToolResult RunTool(const ToolRun& run) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(kTool));
+  for (const std::string& arg : run.args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  int sockets[2];
+  ToolResult result;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return result;
+  const pid_t pid = ::fork();
+  if (pid == 0) StartTool(run, argv.data(), sockets[1]);
+  ::close(sockets[1]);
+
+  if (pid > 0 && run.interrupt != 0) {
+    const int listener = ReceiveDescriptor(sockets[0]);
+    if (listener >= 0) {
+      result.interrupted = Supervise(listener, pid, run.interrupt);
+      ::close(listener);
+    }
+  }
+  ::close(sockets[0]);
+
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return result;
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+    result.status = 128 + result.signal;
+  }
+  return result;
+}
