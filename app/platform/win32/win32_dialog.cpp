@@ -19,6 +19,17 @@ RECT ClientRect(HWND hwnd) {
   return r;
 }
 
+// Leaves the window's controls out of what is drawn through hdc.
+void ExcludeControls(HWND hwnd, HDC hdc) {
+  for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(child)) continue;
+    RECT r;
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&r), 2);
+    ExcludeClipRect(hdc, r.left, r.top, r.right, r.bottom);
+  }
+}
+
 }  // namespace
 
 CWin32Dialog::CWin32Dialog(CModalEvents& events, const DialogTemplate& tpl) : m_events(events), m_tpl(tpl) {}
@@ -129,7 +140,8 @@ void CWin32Dialog::OnPaintMessage() {
   PAINTSTRUCT ps;
   HDC hdc = BeginPaint(m_hwnd, &ps);
   m_events.OnPaint();
-  m_surface.Blit(m_hwnd, hdc, ClientRect(m_hwnd));
+  ExcludeControls(m_hwnd, hdc);
+  m_surface.Blit(hdc, ClientRect(m_hwnd));
   EndPaint(m_hwnd, &ps);
   DeleteObject(m_hUpdateRgn);
   m_hUpdateRgn = nullptr;
@@ -230,9 +242,11 @@ void CWin32Dialog::SystemMenuChanged(const CMenu& menu) {
 }
 
 void CWin32Dialog::Present() {
-  HDC hdc = GetDC(m_hwnd);
+  // GetDC's own cache DC, with the system leaving the controls out: cheaper
+  // than excluding them one by one on every call.
+  HDC hdc = GetDCEx(m_hwnd, nullptr, DCX_CACHE | DCX_CLIPCHILDREN);
   if (!hdc) return;
-  m_surface.Blit(m_hwnd, hdc, ClientRect(m_hwnd));
+  m_surface.Blit(hdc, ClientRect(m_hwnd));
   ReleaseDC(m_hwnd, hdc);
 }
 

@@ -54,22 +54,11 @@ bool CWin32Surface::Resize(int width, int height, std::uint32_t background) {
   return true;
 }
 
-void CWin32Surface::Blit(HWND hwnd, HDC hdc, const RECT& rect) const {
+void CWin32Surface::Blit(HDC hdc, const RECT& rect) const {
   if (!m_hdc) return;
-  // A dialog does not clip its children: without this the blit would cover
-  // the buttons, which do not repaint afterwards outside a paint message.
-  const int saved = SaveDC(hdc);
-  for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    if (!IsWindowVisible(child)) continue;
-    RECT r;
-    GetWindowRect(child, &r);
-    MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&r), 2);
-    ExcludeClipRect(hdc, r.left, r.top, r.right, r.bottom);
-  }
   const int right = std::min<int>(rect.right, Width());
   const int bottom = std::min<int>(rect.bottom, Height());
   if (right > rect.left && bottom > rect.top) {
     BitBlt(hdc, rect.left, rect.top, right - rect.left, bottom - rect.top, m_hdc, rect.left, rect.top, SRCCOPY);
   }
-  RestoreDC(hdc, saved);
 }

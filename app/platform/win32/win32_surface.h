@@ -33,9 +33,11 @@ class CWin32Surface {
   int Height() const { return m_surface.Height(); }
 
   // Copies the part of the DIB within `rect` to the same place in `hdc`,
-  // the window's client-area DC, in one BitBlt, leaving the window's child
-  // controls alone.
-  void Blit(HWND hwnd, HDC hdc, const RECT& rect) const;
+  // a DC of the window's client area, in one BitBlt. The DC must leave out
+  // the window's controls: a dialog does not clip its children, and the
+  // blit would cover the buttons, which do not repaint afterwards outside a
+  // paint message.
+  void Blit(HDC hdc, const RECT& rect) const;
 
  private:
   void Release();
