@@ -73,6 +73,51 @@ def reg_file(keys):
     return "\r\n".join(lines).encode("utf-16")
 
 
+# Wine's own programs, which stay with the wineserver.
+SERVICES = ("services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe", "rpcss.exe",
+            "explorer.exe", "conhost.exe", "wineserver")
+
+
+def prefix_processes(prefix):
+    """(pid, command line) of every process running in that prefix."""
+    found = []
+    marker = b"WINEPREFIX=" + prefix.encode() + b"\0"
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if marker not in f.read():
+                    continue
+            with open(f"/proc/{entry}/stat", "rb") as f:
+                if f.read().rsplit(b")", 1)[-1].split()[0] == b"Z":
+                    continue  # ended, not yet reaped
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                cmdline = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        except OSError:
+            continue
+        found.append((int(entry), cmdline))
+    return found
+
+
+def prefix_programs(prefix):
+    """The Windows programs running in the prefix, Wine's own services left
+    out (so are the Unix processes that merely carry WINEPREFIX, such as the
+    tests themselves)."""
+    def program(cmdline):
+        name = cmdline.split(" ")[0].replace("\\", "/").rsplit("/", 1)[-1].lower()
+        return name.endswith(".exe") and not any(service in name for service in SERVICES)
+
+    return [(pid, cmd) for pid, cmd in prefix_processes(prefix) if program(cmd)]
+
+
+def wait_prefix_idle(prefix, timeout=60):
+    """Waits until no program runs in the prefix but Wine's own services;
+    returns the programs still running then."""
+    wait_until(lambda: not prefix_programs(prefix), timeout, 0.05)
+    return prefix_programs(prefix)
+
+
 class WinePrefix:
     """A new prefix with its own persistent wineserver.
 
@@ -162,43 +207,15 @@ class WinePrefix:
     def drive_c(self):
         return os.path.join(self.path, "drive_c")
 
-    # Wine's own programs, which stay with the wineserver.
-    SERVICES = ("services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe", "rpcss.exe",
-                "explorer.exe", "conhost.exe", "wineserver")
-
-    def processes(self):
-        """(pid, command line) of every process running in this prefix."""
-        found = []
-        marker = b"WINEPREFIX=" + self.path.encode() + b"\0"
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open(f"/proc/{entry}/environ", "rb") as f:
-                    if marker not in f.read():
-                        continue
-                with open(f"/proc/{entry}/cmdline", "rb") as f:
-                    cmdline = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
-                with open(f"/proc/{entry}/stat", "rb") as f:
-                    if f.read().rsplit(b")", 1)[-1].split()[0] == b"Z":
-                        continue  # ended, not yet reaped
-            except OSError:
-                continue
-            found.append((int(entry), cmdline))
-        return found
-
     def programs(self):
         """The processes of the prefix that are not Wine's own services."""
-        return [(pid, cmd) for pid, cmd in self.processes()
-                if not any(s in cmd.replace("\\", "/").rsplit("/", 1)[-1].split(" ")[0].lower()
-                           for s in self.SERVICES)]
+        return prefix_programs(self.path)
 
     def wait_idle(self, timeout=60):
         """Waits until no program runs in the prefix but Wine's own services,
         such as an uninstaller that went on in the background; returns the
         programs still running then."""
-        wait_until(lambda: not self.programs(), timeout, 0.05)
-        return self.programs()
+        return wait_prefix_idle(self.path, timeout)
 
     def _server_env(self):
         env = dict(self.env)
