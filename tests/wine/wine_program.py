@@ -94,7 +94,12 @@ class MenuEntry:
 
 def probe(*args):
     """The probe's answer lines, split into fields (the last may hold tabs)."""
-    done = wine([os.environ["PELORA_PROBE_EXE"], *args], timeout=60)
+    # A window that goes away while the probe looks can fail one look.
+    for _ in range(3):
+        done = wine([os.environ["PELORA_PROBE_EXE"], *args], timeout=60)
+        if done.returncode == 0:
+            break
+        time.sleep(0.2)
     if done.returncode != 0:
         raise RuntimeError(f"pelora_probe {' '.join(args)}: status {done.returncode}: "
                            f"{done.stderr.decode(errors='replace').strip()}")

@@ -40,13 +40,12 @@ CWin32Dialog::~CWin32Dialog() {
 
 bool CWin32Dialog::Run(HWND owner) {
   const std::vector<WORD> bytes = BuildDialogTemplate(m_tpl);
-  const INT_PTR result =
-      DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(bytes.data()),
-                              owner, DialogProc, reinterpret_cast<LPARAM>(this));
+  // The end code is the core's; what DialogBox returns cannot tell a
+  // window it could not make (-1) from EndDialog(-1), WM_INITDIALOG can.
+  DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), owner,
+                          DialogProc, reinterpret_cast<LPARAM>(this));
   m_hwnd = nullptr;
-  // Made, whatever the end code: the dialog manager says -1 for both a
-  // window it could not make and EndDialog(-1).
-  return m_bMade || result != -1;
+  return m_bMade;
 }
 
 INT_PTR CALLBACK CWin32Dialog::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
