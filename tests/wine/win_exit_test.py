@@ -6,9 +6,8 @@ import unittest
 
 from wine_program import WineProgram, crash_windows
 
-# Wine's process teardown after the window closes takes a moment more than
-# a native program's: the bound for "at once".
-END_WITHIN = 2.0
+# The bound for "at once", as on Linux.
+END_WITHIN = 1.0
 
 
 def click_close_box(app):

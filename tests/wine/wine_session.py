@@ -21,6 +21,7 @@ build's emulator tests/wine/wine runs Windows programs in that prefix.
 
 import argparse
 import atexit
+import glob
 import os
 import shutil
 import subprocess
@@ -133,6 +134,10 @@ class WinePrefix:
         x_session._temp_dirs.append(self.dir)
         self.path = os.path.join(self.dir, "prefix")
         os.makedirs(self.path)
+        # Debian's wineserver keeps its socket in a new folder under TMPDIR:
+        # here, so that it goes with the prefix.
+        self.tmp = os.path.join(self.dir, "tmp")
+        os.makedirs(self.tmp)
         self.env = dict(base_env if base_env is not None else os.environ)
         self.env.update({
             "WINEPREFIX": self.path,
@@ -141,6 +146,7 @@ class WinePrefix:
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
             "WINEDEBUG": "-all",
             "WINESERVER": WINESERVER,
+            "TMPDIR": self.tmp,
         })
         self.server = None
         try:
@@ -168,6 +174,12 @@ class WinePrefix:
             # stopped with us; -p: it stays when no Wine process is left.
             self.server = spawn([WINESERVER, "-f", "-p"], env=self.env, stdin=subprocess.DEVNULL,
                                 stdout=log, stderr=log)
+        # A program started before the server listens would find its folder
+        # but no socket in it.
+        socket = os.path.join(self.tmp, "wine-*", "server-*", "socket")
+        if not wait_until(lambda: glob.glob(socket) or self.server.poll() is not None, 30.0, 0.02) \
+                or self.server.poll() is not None:
+            raise RuntimeError(f"the wineserver did not start: {self._log_text('wineserver.log')}")
         # The first program makes the prefix and starts Wine's own services,
         # which stay with the wineserver and keep the output files of the
         # program that started them: a log here, never a test's pipe.
@@ -179,8 +191,11 @@ class WinePrefix:
         self.run(["cmd", "/c", "exit"])
 
     def boot_log(self):
+        return self._log_text("boot.log")
+
+    def _log_text(self, name):
         try:
-            with open(os.path.join(self.dir, "boot.log"), encoding="utf-8", errors="replace") as f:
+            with open(os.path.join(self.dir, name), encoding="utf-8", errors="replace") as f:
                 return f.read().strip()[-2000:]
         except OSError:
             return ""
