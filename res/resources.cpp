@@ -4,6 +4,7 @@
 
 #include "icon_data.h"
 #include "resource.h"
+#include "resource_texts.h"
 #include "version.h"
 
 namespace {
@@ -53,7 +54,7 @@ struct StringEntry {
 };
 
 constexpr StringEntry kStrings[] = {
-    {IDS_ABOUTBOX, "Pelora のﾊﾞｰｼﾞｮﾝ情報(&A)..."},
+    {IDS_ABOUTBOX, PELORA_TEXT_ABOUT_MENU},
 };
 
 constexpr VersionData kVersion = {
@@ -61,18 +62,20 @@ constexpr VersionData kVersion = {
     {PELORA_VERSION_MAJOR, PELORA_VERSION_MINOR, PELORA_VERSION_PATCH, PELORA_VERSION_TWEAK},
     PELORA_VERSION_COMMAS,
     PELORA_VERSION_COMMAS,
-    "Pelora ｱﾌﾟﾘｹｰｼｮﾝ",
-    "Pelora MFC ｱﾌﾟﾘｹｰｼｮﾝ",
-    "Pelora",
-    "Pelora.EXE",
-    "",
-    "Copyright (C) 2026",
-    "",
-    kResourceLanguage,
-    0x04B0,
+    PELORA_TEXT_PRODUCT_NAME,
+    PELORA_TEXT_FILE_DESCRIPTION,
+    PELORA_TEXT_INTERNAL_NAME,
+    PELORA_TEXT_ORIGINAL_FILENAME,
+    PELORA_TEXT_COMPANY_NAME,
+    PELORA_TEXT_LEGAL_COPYRIGHT,
+    PELORA_TEXT_LEGAL_TRADEMARKS,
+    PELORA_VERSION_LANGUAGE,
+    PELORA_VERSION_CODE_PAGE,
 };
 
 }  // namespace
+
+static_assert(PELORA_VERSION_LANGUAGE == kResourceLanguage, "the version block is in the resources' language");
 
 const DialogTemplate* FindDialogTemplate(int id) {
   for (const DialogTemplate* dlg : kDialogs) {

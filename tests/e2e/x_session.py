@@ -103,10 +103,12 @@ class XSession:
     """Xvfb and openbox on a display of their own, with a temporary home.
 
     title_layout is openbox's: N the icon, L the caption, I, M and C the
-    iconify, maximise and close buttons."""
+    iconify, maximise and close buttons. openbox_rc names another openbox
+    configuration in place of openbox-rc.xml."""
 
-    def __init__(self, title_layout="NLIMC"):
+    def __init__(self, title_layout="NLIMC", openbox_rc=_OPENBOX_RC):
         self.title_layout = title_layout
+        self.openbox_rc = openbox_rc
         self.dir = tempfile.mkdtemp(prefix="pelora-e2e-")
         _temp_dirs.append(self.dir)
         self._procs = []
@@ -210,7 +212,7 @@ class XSession:
 
     def _start_window_manager(self):
         rc = os.path.join(self.dir, "openbox-rc.xml")
-        with open(_OPENBOX_RC, encoding="utf-8") as f:
+        with open(self.openbox_rc, encoding="utf-8") as f:
             config = f.read().replace("<titleLayout>NLIMC</titleLayout>",
                                       f"<titleLayout>{self.title_layout}</titleLayout>")
         with open(rc, "w", encoding="utf-8") as f:

@@ -1,0 +1,278 @@
+#include "win32_dialog.h"
+
+#include <string>
+
+#include "win32_app.h"
+#include "win32_dialog_template.h"
+#include "win32_icon.h"
+#include "win32_text.h"
+
+namespace {
+
+std::uint32_t ToSurfaceWord(COLORREF color) {
+  return 0xFF000000u | GetRValue(color) << 16 | GetGValue(color) << 8 | GetBValue(color);
+}
+
+RECT ClientRect(HWND hwnd) {
+  RECT r{};
+  GetClientRect(hwnd, &r);
+  return r;
+}
+
+// Leaves the window's controls out of what is drawn through hdc.
+void ExcludeControls(HWND hwnd, HDC hdc) {
+  for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(child)) continue;
+    RECT r;
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&r), 2);
+    ExcludeClipRect(hdc, r.left, r.top, r.right, r.bottom);
+  }
+}
+
+}  // namespace
+
+CWin32Dialog::CWin32Dialog(CModalEvents& events, const DialogTemplate& tpl) : m_events(events), m_tpl(tpl) {}
+
+CWin32Dialog::~CWin32Dialog() {
+  if (m_hScaledFont) DeleteObject(m_hScaledFont);
+}
+
+bool CWin32Dialog::Run(HWND owner) {
+  const std::vector<WORD> bytes = BuildDialogTemplate(m_tpl);
+  // The end code is the core's; what DialogBox returns cannot tell a
+  // window it could not make (-1) from EndDialog(-1), WM_INITDIALOG can.
+  DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), owner,
+                          DialogProc, reinterpret_cast<LPARAM>(this));
+  m_hwnd = nullptr;
+  return m_bMade;
+}
+
+INT_PTR CALLBACK CWin32Dialog::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* self = reinterpret_cast<CWin32Dialog*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+  if (msg == WM_INITDIALOG) {
+    self = reinterpret_cast<CWin32Dialog*>(lParam);
+    SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+    self->m_hwnd = hwnd;
+    self->m_bMade = true;
+  }
+  return self ? self->OnMessage(msg, wParam, lParam) : FALSE;
+}
+
+INT_PTR CWin32Dialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_INITDIALOG: {
+      m_nDpi = GetDpiForWindow(m_hwnd);
+      const RECT client = ClientRect(m_hwnd);
+      m_surface.Resize(client.right, client.bottom, Background());
+      // TRUE: the dialog manager puts the focus on the first tab stop.
+      return m_events.OnInitDialog(*this) ? TRUE : FALSE;
+    }
+
+    case WM_COMMAND:
+      // A button's click, and Enter (the default button's id) and Esc
+      // (IDCANCEL) as the dialog manager turns them into commands.
+      m_events.OnCommand(LOWORD(wParam), HIWORD(wParam));
+      return TRUE;
+
+    case WM_HELP:  // F1
+      m_events.OnCommand(kIdHelp, 0);
+      return TRUE;
+
+    case WM_SYSCOMMAND: {
+      m_events.OnSysCommand(static_cast<unsigned>(wParam), static_cast<std::intptr_t>(lParam));
+      // The system's own commands (moving, sizing, the keyboard's way into
+      // the menu, ...) then get the system's handling, as they would from a
+      // base handler; Close has become Cancel, and the program's own
+      // commands are the program's.
+      const unsigned command = static_cast<unsigned>(wParam) & kSysCommandMask;
+      return command >= 0xF000 && command != SC_CLOSE ? FALSE : TRUE;
+    }
+
+    case WM_ERASEBKGND:
+      // The paint handler erases, in the surface, through Default().
+      SetWindowLongPtrW(m_hwnd, DWLP_MSGRESULT, TRUE);
+      return TRUE;
+
+    case WM_PAINT:
+      OnPaintMessage();
+      return TRUE;
+
+    case WM_ICONERASEBKGND: {
+      // The whole of what the DC covers: a minimised window's client
+      // rectangle is empty.
+      HDC hdc = reinterpret_cast<HDC>(wParam);
+      RECT all;
+      GetClipBox(hdc, &all);
+      FillRect(hdc, &all, GetSysColorBrush(COLOR_3DFACE));
+      SetWindowLongPtrW(m_hwnd, DWLP_MSGRESULT, TRUE);
+      return TRUE;
+    }
+
+    case WM_QUERYDRAGICON: {
+      const IconHandle icon = m_events.OnQueryDragIcon();
+      return reinterpret_cast<INT_PTR>(icon ? icon->big : nullptr);
+    }
+
+    case WM_SIZE:
+      // A minimised window keeps its surface for when it is restored.
+      if (wParam != SIZE_MINIMIZED) m_surface.Resize(LOWORD(lParam), HIWORD(lParam), Background());
+      return FALSE;
+
+    case WM_DPICHANGED:
+      OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return TRUE;
+
+    default:
+      return FALSE;
+  }
+}
+
+void CWin32Dialog::OnPaintMessage() {
+  // The region the system asks to repaint: what default processing erases.
+  m_hUpdateRgn = CreateRectRgn(0, 0, 0, 0);
+  GetUpdateRgn(m_hwnd, m_hUpdateRgn, FALSE);
+  // The program draws the whole square whatever the region (through GetDC,
+  // natively); the paint DC covers the whole client area so that one BitBlt
+  // into it shows all of it.
+  InvalidateRect(m_hwnd, nullptr, FALSE);
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(m_hwnd, &ps);
+  m_events.OnPaint();
+  ExcludeControls(m_hwnd, hdc);
+  m_surface.Blit(hdc, ClientRect(m_hwnd));
+  EndPaint(m_hwnd, &ps);
+  DeleteObject(m_hUpdateRgn);
+  m_hUpdateRgn = nullptr;
+}
+
+void CWin32Dialog::OnDpiChanged(UINT dpi, const RECT& suggested) {
+  // Per-monitor v2 has the dialog manager rescale the controls and their
+  // font itself; with per-monitor v1 the dialog does it.
+  if (!AreDpiAwarenessContextsEqual(GetWindowDpiAwarenessContext(m_hwnd),
+                                    DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) {
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(m_hwnd, WM_GETFONT, 0, 0)), sizeof font, &font);
+    font.lfHeight = MulDiv(font.lfHeight, static_cast<int>(dpi), static_cast<int>(m_nDpi));
+    HFONT scaled = CreateFontIndirectW(&font);
+    for (HWND child = GetWindow(m_hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      RECT r;
+      GetWindowRect(child, &r);
+      MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&r), 2);
+      const auto scale = [&](LONG v) { return MulDiv(v, static_cast<int>(dpi), static_cast<int>(m_nDpi)); };
+      SetWindowPos(child, nullptr, scale(r.left), scale(r.top), scale(r.right) - scale(r.left),
+                   scale(r.bottom) - scale(r.top), SWP_NOZORDER | SWP_NOACTIVATE);
+      if (scaled) SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(scaled), TRUE);
+    }
+    if (m_hScaledFont) DeleteObject(m_hScaledFont);
+    m_hScaledFont = scaled;
+  }
+  m_nDpi = dpi;
+  SetWindowPos(m_hwnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+std::uint32_t CWin32Dialog::Background() const { return ToSurfaceWord(GetSysColor(COLOR_3DFACE)); }
+
+void CWin32Dialog::EndModal(int code) {
+  if (m_hwnd) EndDialog(m_hwnd, code);
+}
+
+PixelSize CWin32Dialog::ClientSize() const {
+  if (IsIconic(m_hwnd)) return {m_surface.Width(), m_surface.Height()};
+  const RECT r = ClientRect(m_hwnd);
+  return {r.right, r.bottom};
+}
+
+bool CWin32Dialog::IsMinimized() const { return IsIconic(m_hwnd) != FALSE; }
+
+void CWin32Dialog::SetIcon(IconHandle icon, bool big) {
+  HICON handle = icon ? (big ? icon->big : icon->small) : nullptr;
+  SendMessageW(m_hwnd, WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(handle));
+}
+
+std::vector<MenuItem> CWin32Dialog::OwnSystemMenuItems() const {
+  std::vector<MenuItem> items;
+  HMENU menu = GetSystemMenu(m_hwnd, FALSE);
+  if (!menu) return items;
+  // Once the program has added items, the system's are those before them.
+  const int count = m_nShownMenuItems > 0 ? m_nOwnMenuItems : GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    wchar_t text[256] = {};
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING;
+    info.dwTypeData = text;
+    info.cch = static_cast<UINT>(std::size(text));
+    if (!GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info)) continue;
+    if (info.fType & MFT_SEPARATOR) {
+      items.push_back({kMenuSeparator, 0, std::string()});
+    } else {
+      items.push_back({kMenuString, info.wID, Utf8(text)});
+    }
+  }
+  return items;
+}
+
+void CWin32Dialog::SystemMenuChanged(const CMenu& menu) {
+  HMENU sysMenu = GetSystemMenu(m_hwnd, FALSE);
+  if (!sysMenu) return;
+  const std::vector<MenuItem>& items = menu.Items();
+  if (m_nShownMenuItems == 0) {
+    // The first sight of the core's menu: the system's own items are there.
+    m_nOwnMenuItems = GetMenuItemCount(sysMenu);
+    m_nShownMenuItems = m_nOwnMenuItems;
+  }
+  if (static_cast<int>(items.size()) < m_nShownMenuItems) {
+    // Reverted: the system's own menu again.
+    GetSystemMenu(m_hwnd, TRUE);
+    sysMenu = GetSystemMenu(m_hwnd, FALSE);
+    m_nShownMenuItems = m_nOwnMenuItems = GetMenuItemCount(sysMenu);
+  }
+  for (std::size_t i = static_cast<std::size_t>(m_nShownMenuItems); i < items.size(); ++i) {
+    const MenuItem& item = items[i];
+    if (item.flags & kMenuSeparator) {
+      AppendMenuW(sysMenu, MF_SEPARATOR, 0, nullptr);
+    } else {
+      AppendMenuW(sysMenu, MF_STRING, item.id, Utf16(item.text).c_str());
+    }
+  }
+  m_nShownMenuItems = static_cast<int>(items.size());
+}
+
+void CWin32Dialog::Present() {
+  // GetDC's own cache DC, with the system leaving the controls out: cheaper
+  // than excluding them one by one on every call.
+  HDC hdc = GetDCEx(m_hwnd, nullptr, DCX_CACHE | DCX_CLIPCHILDREN);
+  if (!hdc) return;
+  m_surface.Blit(hdc, ClientRect(m_hwnd));
+  ReleaseDC(m_hwnd, hdc);
+}
+
+void CWin32Dialog::EraseBackground() {
+  // What BeginPaint's erasing covers: the update region, in the surface.
+  if (!m_hUpdateRgn) return;
+  FillRgn(m_surface.MemoryDc(), m_hUpdateRgn, GetSysColorBrush(COLOR_3DFACE));
+  GdiFlush();
+}
+
+void CWin32Dialog::EraseIconBackground() {
+  SendMessageW(m_hwnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(m_surface.MemoryDc()), 0);
+  GdiFlush();
+}
+
+void CWin32Dialog::DrawIcon(int x, int y, IconHandle icon) {
+  if (!icon || !icon->big) return;
+  ::DrawIcon(m_surface.MemoryDc(), x, y, icon->big);
+  GdiFlush();  // GDI's drawing in the bits before anyone reads them
+}
+
+bool native::RunModal(const DialogTemplate& tpl, CModalEvents& events, CNativeWindow* owner) {
+  // Every native window of this backend is a CWin32Dialog.
+  HWND ownerHwnd = owner ? static_cast<CWin32Dialog*>(owner)->Handle() : nullptr;
+  CWin32Dialog window(events, tpl);
+  SetLastError(ERROR_SUCCESS);
+  if (window.Run(ownerHwnd)) return true;
+  ReportWindowFailure(tpl, GetLastError());
+  return false;
+}

@@ -1,0 +1,60 @@
+// The native window of a dialog on the Win32 backend: a modal dialog box of
+// the system's dialog manager, built in memory from the dialog's template,
+// whose messages go on to the dialog core.
+#pragma once
+
+#include "win32_windows.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/native_window.h"
+#include "resources.h"
+#include "win32_surface.h"
+
+class CWin32Dialog final : public CNativeWindow {
+ public:
+  CWin32Dialog(CModalEvents& events, const DialogTemplate& tpl);
+  ~CWin32Dialog() override;
+  CWin32Dialog(const CWin32Dialog&) = delete;
+  CWin32Dialog& operator=(const CWin32Dialog&) = delete;
+
+  // Makes the window, owned by `owner` (nullptr: none), and runs the
+  // system's modal loop until EndModal(). False, with the reason in
+  // GetLastError(), if the window could not be made.
+  bool Run(HWND owner);
+
+  HWND Handle() const { return m_hwnd; }
+
+  // CNativeWindow
+  void EndModal(int code) override;
+  PixelSize ClientSize() const override;
+  int Dpi() const override { return static_cast<int>(m_nDpi); }
+  bool IsMinimized() const override;
+  void SetIcon(IconHandle icon, bool big) override;
+  std::vector<MenuItem> OwnSystemMenuItems() const override;
+  void SystemMenuChanged(const CMenu& menu) override;
+  CSurface& Surface() override { return m_surface.Dc(); }
+  void Present() override;
+  void EraseBackground() override;
+  void EraseIconBackground() override;
+  void DrawIcon(int x, int y, IconHandle icon) override;
+
+ private:
+  static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+  void OnPaintMessage();
+  void OnDpiChanged(UINT dpi, const RECT& suggested);
+  std::uint32_t Background() const;
+
+  CModalEvents& m_events;
+  const DialogTemplate& m_tpl;
+  HWND m_hwnd = nullptr;
+  bool m_bMade = false;  // WM_INITDIALOG came
+  CWin32Surface m_surface;
+  HRGN m_hUpdateRgn = nullptr;  // what the paint message in progress repaints
+  int m_nOwnMenuItems = 0;   // the system menu's items before the program's
+  int m_nShownMenuItems = 0; // items of the core's menu the real one holds
+  UINT m_nDpi = USER_DEFAULT_SCREEN_DPI;
+  HFONT m_hScaledFont = nullptr;  // the dialog font at a DPI it was moved to
+};

@@ -1,0 +1,64 @@
+#include "win32_surface.h"
+
+#include <algorithm>
+#include <cstring>
+
+CWin32Surface::~CWin32Surface() { Release(); }
+
+void CWin32Surface::Release() {
+  if (m_hdc) {
+    SelectObject(m_hdc, m_hOldBitmap);
+    DeleteDC(m_hdc);
+  }
+  if (m_hBitmap) DeleteObject(m_hBitmap);
+  m_hdc = nullptr;
+  m_hBitmap = nullptr;
+  m_hOldBitmap = nullptr;
+}
+
+bool CWin32Surface::Resize(int width, int height, std::uint32_t background) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (m_hdc && width == Width() && height == Height()) return true;
+
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = std::max(width, 1);
+  info.bmiHeader.biHeight = -std::max(height, 1);  // negative: top-down, row 0 first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC hdc = bitmap ? CreateCompatibleDC(nullptr) : nullptr;
+  if (!hdc) {
+    if (bitmap) DeleteObject(bitmap);
+    return false;
+  }
+
+  auto* words = static_cast<std::uint32_t*>(bits);
+  std::fill(words, words + static_cast<std::size_t>(std::max(width, 1)) * std::max(height, 1), background);
+  // What the old DIB held, where the two overlap.
+  const int keepWidth = std::min(width, Width());
+  const int keepHeight = std::min(height, Height());
+  for (int y = 0; y < keepHeight; ++y) {
+    std::memcpy(words + static_cast<std::size_t>(y) * width, m_surface.Row(y),
+                static_cast<std::size_t>(keepWidth) * sizeof(std::uint32_t));
+  }
+
+  Release();
+  m_hBitmap = bitmap;
+  m_hdc = hdc;
+  m_hOldBitmap = SelectObject(m_hdc, m_hBitmap);
+  m_surface = CSurface(words, width, height, width);
+  return true;
+}
+
+void CWin32Surface::Blit(HDC hdc, const RECT& rect) const {
+  if (!m_hdc) return;
+  const int right = std::min<int>(rect.right, Width());
+  const int bottom = std::min<int>(rect.bottom, Height());
+  if (right > rect.left && bottom > rect.top) {
+    BitBlt(hdc, rect.left, rect.top, right - rect.left, bottom - rect.top, m_hdc, rect.left, rect.top, SRCCOPY);
+  }
+}

@@ -1,0 +1,199 @@
+// The contract tests' driver on the Win32 backend: keys through the dialog
+// manager (IsDialogMessage, as the modal loop does), clicks through the
+// buttons' own handling (BM_CLICK), system commands as WM_SYSCOMMAND, the
+// system menu as USER holds it, and the screen read back from the window.
+#include "win32_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <utility>
+
+#include "backend_driver.h"
+#include "platform/dialog_core.h"
+#include "win32_dialog.h"
+#include "win32_text.h"
+
+namespace {
+
+struct PendingScript {
+  CDialogBase* dlg;  // the dialog to run it for; nullptr: any of the template
+  int templateId;
+  CBackendDriver::Script script;
+};
+
+// Scripts waiting for their dialog to be shown. A thread timer looks for
+// them from inside whichever modal loop runs, nested ones included.
+std::deque<PendingScript> g_pending;
+
+void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
+  CDialogBase* active = core::ActiveDialog();
+  if (!active) return;
+  HWND hwnd = WindowHandle(*active);
+  if (!hwnd || !IsWindowVisible(hwnd)) return;
+  for (auto it = g_pending.begin(); it != g_pending.end(); ++it) {
+    if (it->templateId != active->TemplateId() || (it->dlg && it->dlg != active)) continue;
+    const CBackendDriver::Script script = std::move(it->script);
+    g_pending.erase(it);
+    script(*active);
+    return;
+  }
+}
+
+class CWin32Driver final : public CBackendDriver {
+ public:
+  int Run(CDialogBase& dlg, Script script) override {
+    g_pending.push_front({&dlg, dlg.TemplateId(), std::move(script)});
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, OnTimer);
+    const int code = dlg.DoModal();
+    KillTimer(nullptr, timer);
+    g_pending.clear();
+    return code;
+  }
+
+  void WhenModal(int templateId, Script script) override {
+    g_pending.push_back({nullptr, templateId, std::move(script)});
+  }
+
+  void Press(CDialogBase& dlg, Key key) override {
+    HWND hwnd = WindowHandle(dlg);
+    HWND target = GetFocus() ? GetFocus() : hwnd;
+    const WPARAM vk = key == Key::kEnter ? VK_RETURN : VK_ESCAPE;
+    PostMessageW(target, WM_KEYDOWN, vk, 1);
+    PostMessageW(target, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+    PumpMessages();
+  }
+
+  void Click(CDialogBase& dlg, int id) override {
+    HWND button = GetDlgItem(WindowHandle(dlg), id);
+    ASSERT_NE(button, nullptr) << "no control " << id;
+    SendMessageW(button, BM_CLICK, 0, 0);
+    PumpMessages();
+  }
+
+  void CloseBox(CDialogBase& dlg) override {
+    // What the caption's close box sends.
+    SendMessageW(WindowHandle(dlg), WM_SYSCOMMAND, SC_CLOSE, 0);
+    PumpMessages();
+  }
+
+  std::vector<std::string> MenuTexts(CDialogBase& dlg) override {
+    std::vector<std::string> texts;
+    for (const MenuEntry& entry : SystemMenuEntries(WindowHandle(dlg))) {
+      texts.push_back(entry.separator ? "-" : Utf8(entry.text));
+    }
+    return texts;
+  }
+
+  void ChooseMenuItem(CDialogBase& dlg, const std::string& text) override {
+    HWND hwnd = WindowHandle(dlg);
+    for (const MenuEntry& entry : SystemMenuEntries(hwnd)) {
+      if (entry.separator || Utf8(entry.text) != text) continue;
+      // What the system menu sends for its item, once it has closed.
+      PostMessageW(hwnd, WM_SYSCOMMAND, entry.id, 0);
+      PumpMessages();
+      return;
+    }
+    ADD_FAILURE() << "no item " << text;
+  }
+
+  void SendSysCommand(CDialogBase& dlg, unsigned id) override {
+    SendMessageW(WindowHandle(dlg), WM_SYSCOMMAND, id, 0);
+    PumpMessages();
+  }
+
+  void Resize(CDialogBase& dlg, int width, int height) override { ResizeClient(WindowHandle(dlg), width, height); }
+
+  void Paint(CDialogBase& dlg) override {
+    RedrawWindow(WindowHandle(dlg), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  }
+
+  // A minimised top-level window is not painted on Windows: the taskbar
+  // shows its icon. The iconic branch is tested on its own.
+  bool PaintMinimized(CDialogBase&) override { return false; }
+
+  std::vector<std::uint32_t> Screen(CDialogBase& dlg) override { return ClientPixels(WindowHandle(dlg)); }
+};
+
+}  // namespace
+
+HWND WindowHandle(const CDialogBase& dlg) {
+  // Every native window of the Win32 backend is a CWin32Dialog.
+  auto* window = static_cast<CWin32Dialog*>(core::WindowOf(dlg));
+  return window ? window->Handle() : nullptr;
+}
+
+void PumpMessages() {
+  // The modal loop's own steps: the dialog manager's keys first.
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    HWND dialog = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    if (dialog && IsDialogMessageW(dialog, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+std::vector<MenuEntry> SystemMenuEntries(HWND hwnd) {
+  std::vector<MenuEntry> entries;
+  HMENU menu = GetSystemMenu(hwnd, FALSE);
+  for (int i = 0, n = menu ? GetMenuItemCount(menu) : 0; i < n; ++i) {
+    wchar_t text[256] = {};
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING;
+    info.dwTypeData = text;
+    info.cch = static_cast<UINT>(std::size(text));
+    GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
+    entries.push_back({(info.fType & MFT_SEPARATOR) != 0, info.wID, text});
+  }
+  return entries;
+}
+
+void ResizeClient(HWND hwnd, int width, int height) {
+  RECT r{0, 0, width, height};
+  AdjustWindowRectExForDpi(&r, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)), GetDpiForWindow(hwnd));
+  SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+  PumpMessages();
+  RECT client;
+  GetClientRect(hwnd, &client);
+  EXPECT_EQ(client.right, width);
+  EXPECT_EQ(client.bottom, height);
+}
+
+std::vector<std::uint32_t> ClientPixels(HWND hwnd) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  const int width = client.right;
+  const int height = client.bottom;
+  std::vector<std::uint32_t> words(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  if (words.empty()) return words;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC memory = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  HDC window = GetDC(hwnd);
+  BitBlt(memory, 0, 0, width, height, window, 0, 0, SRCCOPY);
+  ReleaseDC(hwnd, window);
+  GdiFlush();
+  const auto* pixels = static_cast<const std::uint32_t*>(bits);
+  for (std::size_t i = 0; i < words.size(); ++i) words[i] = pixels[i] & 0xFFFFFFu;
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  DeleteObject(bitmap);
+  return words;
+}
+
+CBackendDriver& Driver() {
+  static CWin32Driver driver;
+  return driver;
+}

@@ -1,0 +1,124 @@
+"""pelora.exe's window under Wine: its kind and size, the buttons' column,
+the frame buffer drawn pixel for pixel into the largest square that fits,
+"Render" by keyboard and mouse, and what a shrink leaves."""
+
+import unittest
+
+from wine_program import (MAIN_CAPTION, MARGIN_LEFT, WineProgram, frame_buffer_picture, image_area,
+                          picture_problem)
+
+ONE_TO_ONE = (642, 532)
+# No room right of the buttons: every later size exposes all of the image
+# area, and the system repaints it.
+NO_IMAGE_AREA = (MARGIN_LEFT, 21)
+
+
+class Case(unittest.TestCase):
+    maxDiff = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.test_pattern = frame_buffer_picture(rendered=False)
+        cls.rendered = frame_buffer_picture(rendered=True)
+
+    def program(self):
+        app = WineProgram()
+        self.addCleanup(app.close)
+        app.wait_focus()
+        return app
+
+    def assert_shows(self, app, source, what, outside=True):
+        problem = app.wait_picture(lambda shot: picture_problem(shot, source, outside=outside))
+        if problem:
+            self.fail(f"{what}, client area {app.window.width}x{app.window.height}: {problem}")
+
+
+class WindowTest(Case):
+    def test_window_and_buttons(self):
+        app = self.program()
+        self.assertEqual(app.window.caption, MAIN_CAPTION)
+        # 326 x 273 dialog units in the dialog font, "ＭＳ Ｐゴシック" 9 pt as
+        # IPAPGothic: without the font the Japanese texts widen the units.
+        self.assertEqual((app.window.width, app.window.height), (571, 444))
+        buttons = [c for c in app.controls() if c.cls.lower() == "button"]
+        self.assertEqual([b.text for b in buttons], ["OK", "ｷｬﾝｾﾙ", "Render"])
+        for above, below in zip(buttons, buttons[1:]):
+            self.assertLessEqual(above.y + above.height, below.y, "the buttons are not in a column")
+        for b in buttons:
+            self.assertLess(b.x + b.width, MARGIN_LEFT, f"{b.text} reaches the picture")
+        self.assert_shows(app, self.test_pattern, "at start")
+
+
+class PictureTest(Case):
+    # Client areas (width, height), each reached by growing from one with no
+    # room for the image, so that the system repaints all of it.
+    SIZES = [
+        ("one to one", ONE_TO_ONE),
+        ("bound by the height", (650, 400)),
+        ("bound by the width", (400, 650)),
+        ("enlarged", (1000, 800)),
+        ("one pixel", (131, 21)),
+        ("no room", (125, 300)),
+    ]
+
+    def test_square_at_sizes(self):
+        app = self.program()
+        for picture, source in (("test pattern", self.test_pattern), ("rendered", self.rendered)):
+            if source is self.rendered:
+                app.resize(*ONE_TO_ONE)
+                app.click_control(app.button("Render"))
+            for name, size in self.SIZES:
+                with self.subTest(picture=picture, size=name):
+                    app.resize(*NO_IMAGE_AREA)
+                    app.resize(*size)
+                    self.assert_shows(app, source, f"{picture}, {name}")
+
+    def test_a_shrink_leaves_what_the_larger_square_drew(self):
+        # No paint message comes after a shrink: beside the smaller square
+        # the larger one's pixels stay, and "Render" draws only the square.
+        app = self.program()
+        app.resize(1000, 800)
+        self.assert_shows(app, self.test_pattern, "enlarged")
+        app.resize(650, 400)
+        app.click_control(app.button("Render"))
+        self.assert_shows(app, self.rendered, "after the shrink", outside=False)
+        shot = app.settle()
+        left, top, big = image_area(1000, 800)
+        x, y = 600, 100
+        expected = self.test_pattern.pixel((x - left) * 512 // big, (y - top) * 512 // big)
+        self.assertEqual(shot.pixel(x, y), expected, "the larger square's pixel beside the new one")
+
+
+class RenderTest(Case):
+    # How "Render" is pressed: first, then once more with the focus left on it.
+    WAYS = [
+        ("Tab, Tab, Space", ["Tab", "Tab", "space"], ["space"]),
+        ("Shift+Tab, Space", ["shift+Tab", "space"], ["space"]),
+        ("Tab, Tab, Enter", ["Tab", "Tab", "Return"], ["Return"]),
+        ("mouse click", None, None),
+    ]
+
+    def test_each_way_renders_once(self):
+        for name, first, again in self.WAYS:
+            with self.subTest(way=name):
+                app = self.program()
+                app.resize(*ONE_TO_ONE)
+
+                def press(keys):
+                    if keys:
+                        app.display.key(*keys)
+                    else:
+                        app.click_control(app.button("Render"))
+
+                self.assert_shows(app, self.test_pattern, "at start")
+                press(first)
+                self.assert_shows(app, self.rendered, f"after {name}")
+                before = app.settle()
+                press(again)
+                after = app.settle()
+                self.assertTrue(after.data == before.data, f"a second press ({name}) changed the window")
+                app.close()
+
+
+if __name__ == "__main__":
+    unittest.main()

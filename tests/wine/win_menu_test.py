@@ -1,0 +1,83 @@
+"""The system menu of pelora.exe under Wine, and the About box it opens.
+Wine's menu carries items of its own (one of them "About Wine", with the
+same access key), so the About item is found by its text."""
+
+import unittest
+
+from image import difference
+from wine_program import ABOUT_CAPTION, SS_ICON, SS_TYPEMASK, WineProgram
+from x_session import wait_until
+
+ABOUT_ITEM = "Pelora のﾊﾞｰｼﾞｮﾝ情報(&A)..."
+ABOUT_COMMAND = 0x0010
+SC_CLOSE = 0xF060
+
+
+class MenuTest(unittest.TestCase):
+    def open_menu(self, app):
+        """Alt+Space, the keyboard's way to the system menu; the entries once
+        the menu is on the screen."""
+        app.display.key("alt+space")
+        entries = wait_until(lambda: [e for e in app.system_menu() if e.shown] and app.system_menu(), 10.0, 0.2)
+        self.assertTrue(entries, "the system menu did not open")
+        return entries
+
+    def about_item(self, entries):
+        found = [e for e in entries if e.text == ABOUT_ITEM]
+        self.assertEqual(len(found), 1, f"the About item among {[e.text for e in entries]}")
+        return found[0]
+
+    def test_menu_holds_the_systems_items_then_separator_and_about(self):
+        app = WineProgram()
+        self.addCleanup(app.close)
+        app.wait_focus()
+        entries = self.open_menu(app)
+        about = self.about_item(entries)
+        self.assertIs(about, entries[-1], "the About item is not the last")
+        self.assertEqual(about.id, ABOUT_COMMAND)
+        self.assertTrue(entries[-2].separator, "no separator before the About item")
+        self.assertIn(SC_CLOSE, [e.id for e in entries[:-2]], "the system's Close is missing")
+        app.display.key("Escape")
+
+    # How the About item is chosen in the open menu: a click on it, or Up
+    # from the first item, which wraps round to the last.
+    WAYS = [("click", None), ("Up, Enter", ["Up", "Return"])]
+
+    def test_about_box_each_way(self):
+        for name, keys in self.WAYS:
+            with self.subTest(way=name), WineProgram() as app:
+                app.wait_focus()
+                before = app.settle()
+                about_item = self.about_item(self.open_menu(app))
+                if keys:
+                    app.display.key(*keys)
+                else:
+                    app.display.click((about_item.left + about_item.right) // 2,
+                                      (about_item.top + about_item.bottom) // 2)
+                    app.park_pointer()
+                about = app.wait_window(ABOUT_CAPTION)
+                self.assertEqual(about.owner, app.window.hwnd, "the About box is not owned by the main window")
+                self.assertFalse(app.refresh().enabled, "the main window takes input under the About box")
+
+                controls = app.controls(about)
+                icons = [c for c in controls if c.cls.lower() == "static" and c.style & SS_TYPEMASK == SS_ICON]
+                self.assertEqual(len(icons), 1, "the icon")
+                texts = [c.text for c in controls if c.cls.lower() == "static" and c not in icons]
+                self.assertIn("Pelora Version 1.0", texts)
+                self.assertEqual([c.text for c in controls if c.cls.lower() == "button"], ["OK"])
+
+                app.wait_focus(ABOUT_CAPTION)
+                app.display.key("Return")  # its default button, "OK"
+                app.wait_gone(about)
+                self.assertTrue(app.refresh().enabled)
+                problem = app.wait_picture(lambda shot: difference(shot, before, "the client area"))
+                self.assertIsNone(problem, "the main window differs from before the About box")
+
+                # The focus is back on "OK": Enter ends the program.
+                app.wait_focus()
+                app.display.key("Return")
+                self.assertEqual(app.wait_exit(5.0), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
