@@ -144,6 +144,8 @@ std::vector<MenuItem> CNativeWindow::OwnSystemMenuItems() const {
 
 void CNativeWindow::SystemMenuChanged(const CMenu&) {}
 
+void CNativeWindow::DefaultSysCommand(unsigned, std::intptr_t) {}
+
 int CNativeWindow::Dpi() const { return kDefaultDpi; }
 
 // --- The application object ----------------------------------------------------
@@ -262,9 +264,14 @@ void CDialogBase::ReleaseDC(CSurface* dc) {
 
 bool CDialogBase::OnInitDialog() { return true; }
 
-void CDialogBase::OnSysCommand(unsigned id, std::intptr_t) {
-  // Closing the window is the same as "Cancel".
-  if ((id & kSysCommandMask) == kSysClose) OnCommand(kIdCancel, kButtonClicked);
+void CDialogBase::OnSysCommand(unsigned id, std::intptr_t param) {
+  // Closing the window is the same as "Cancel"; any other command is the
+  // platform's to handle.
+  if ((id & kSysCommandMask) == kSysClose) {
+    OnCommand(kIdCancel, kButtonClicked);
+  } else if (CNativeWindow* window = core::WindowOf(*this)) {
+    window->DefaultSysCommand(id, param);
+  }
 }
 
 void CDialogBase::OnPaint() { Default(); }

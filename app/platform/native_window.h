@@ -74,6 +74,12 @@ class CNativeWindow {
   // A backend that shows SystemMenu() when the menu opens needs nothing here.
   virtual void SystemMenuChanged(const CMenu& menu);
 
+  // The platform's own handling of a system command that reached the base
+  // OnSysCommand (moving, sizing, the keyboard's way into the menu): asked
+  // for from inside the OnSysCommand call of that command. A platform with
+  // no such commands of its own needs nothing here.
+  virtual void DefaultSysCommand(unsigned id, std::intptr_t param);
+
   // The drawing surface: one 32-bit word per pixel of the client area. It
   // keeps its pixels between calls and is made anew (blank) only when the
   // client size changes; a CSurface handed out stays valid until then.

@@ -30,6 +30,7 @@ class CRecordedWindow final : public CNativeWindow {
   int Dpi() const override { return m_nDpi; }
   bool IsMinimized() const override { return m_bIconic; }
   void SetIcon(IconHandle icon, bool big) override { m_record.icons.push_back({icon, big}); }
+  void DefaultSysCommand(unsigned id, std::intptr_t) override { m_record.defaultSysCommands.push_back(id); }
   CSurface& Surface() override { return m_surface; }
   void Present() override;
   void EraseBackground() override;

@@ -90,6 +90,7 @@ struct WindowRecord {
   int presentations = 0;            // times the surface reached the screen
   int erases = 0;                   // erases by Default() in a paint message
   int iconErases = 0;               // EraseIconBackground() calls
+  std::vector<unsigned> defaultSysCommands;  // left to the platform by the base OnSysCommand
 };
 const WindowRecord& Record(CDialogBase& dlg);
 

@@ -80,13 +80,16 @@ INT_PTR CWin32Dialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
 
     case WM_SYSCOMMAND: {
+      // A command that reaches the base handler (moving, sizing, the
+      // keyboard's way into the menu, ...) gets the system's handling: FALSE
+      // sends it on to the dialog manager. Close has become Cancel there,
+      // and a command the dialog took is the dialog's.
+      const bool outer = m_bDefaultSysCommand;
+      m_bDefaultSysCommand = false;
       m_events.OnSysCommand(static_cast<unsigned>(wParam), static_cast<std::intptr_t>(lParam));
-      // The system's own commands (moving, sizing, the keyboard's way into
-      // the menu, ...) then get the system's handling, as they would from a
-      // base handler; Close has become Cancel, and the program's own
-      // commands are the program's.
-      const unsigned command = static_cast<unsigned>(wParam) & kSysCommandMask;
-      return command >= 0xF000 && command != SC_CLOSE ? FALSE : TRUE;
+      const bool system = m_bDefaultSysCommand;
+      m_bDefaultSysCommand = outer;
+      return system ? FALSE : TRUE;
     }
 
     case WM_ERASEBKGND:
@@ -239,6 +242,8 @@ void CWin32Dialog::SystemMenuChanged(const CMenu& menu) {
   }
   m_nShownMenuItems = static_cast<int>(items.size());
 }
+
+void CWin32Dialog::DefaultSysCommand(unsigned, std::intptr_t) { m_bDefaultSysCommand = true; }
 
 void CWin32Dialog::Present() {
   // GetDC's own cache DC, with the system leaving the controls out: cheaper

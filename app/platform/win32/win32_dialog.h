@@ -34,6 +34,7 @@ class CWin32Dialog final : public CNativeWindow {
   void SetIcon(IconHandle icon, bool big) override;
   std::vector<MenuItem> OwnSystemMenuItems() const override;
   void SystemMenuChanged(const CMenu& menu) override;
+  void DefaultSysCommand(unsigned id, std::intptr_t param) override;
   CSurface& Surface() override { return m_surface.Dc(); }
   void Present() override;
   void EraseBackground() override;
@@ -51,6 +52,7 @@ class CWin32Dialog final : public CNativeWindow {
   const DialogTemplate& m_tpl;
   HWND m_hwnd = nullptr;
   bool m_bMade = false;  // WM_INITDIALOG came
+  bool m_bDefaultSysCommand = false;  // the WM_SYSCOMMAND in progress is the system's
   CWin32Surface m_surface;
   HRGN m_hUpdateRgn = nullptr;  // what the paint message in progress repaints
   int m_nOwnMenuItems = 0;   // the system menu's items before the program's

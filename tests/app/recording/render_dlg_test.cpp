@@ -98,6 +98,10 @@ TEST_F(RenderDlgTest, SysCommandOpensAboutBoxOnlyForItsIdAndClosesOnClose) {
       const std::vector<std::uint32_t> screen = recording::Screen(d);
       const std::vector<Item> menu = MenuOf(d);
       recording::SysCommand(d, row.id);
+      // What the dialog did not take is the platform's own handling.
+      const std::vector<unsigned> platformsOwn =
+          row.about || row.closes ? std::vector<unsigned>{} : std::vector<unsigned>{row.id};
+      EXPECT_EQ(recording::Record(d).defaultSysCommands, platformsOwn);
       if (row.closes) return;
       EXPECT_EQ(recording::Screen(d), screen);
       EXPECT_EQ(MenuOf(d), menu);
