@@ -81,8 +81,10 @@ class CNativeWindow {
   virtual void DefaultSysCommand(unsigned id, std::intptr_t param);
 
   // The drawing surface: one 32-bit word per pixel of the client area. It
-  // keeps its pixels between calls and is made anew (blank) only when the
-  // client size changes; a CSurface handed out stays valid until then.
+  // keeps its pixels between calls and is made anew only when the client
+  // size changes, blank or keeping the old pixels where the two sizes
+  // overlap, as the platform's windows do; a CSurface handed out stays
+  // valid until then.
   virtual CSurface& Surface() = 0;
   // Puts the surface's pixels on the screen now, outside a paint message.
   virtual void Present() = 0;
