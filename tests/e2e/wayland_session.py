@@ -15,7 +15,7 @@ import tempfile
 
 import x_session
 from image import Image
-from x_session import START_TIMEOUT, spawn, stop_process, wait_until
+from x_session import START_TIMEOUT, wait_until
 
 SCREEN_WIDTH = 1024
 SCREEN_HEIGHT = 768
@@ -41,43 +41,16 @@ focus-animation=none
 SOCKET = "wayland-pelora"
 
 
-class WaylandSession:
+class WaylandSession(x_session.PrivateSession):
     """weston on a headless output of SCREEN_WIDTH x SCREEN_HEIGHT, with a
     temporary home and runtime directory; env is what its clients get."""
 
     def __init__(self):
-        self.dir = tempfile.mkdtemp(prefix="pelora-wayland-")
-        # Removed with x_session's own directories, also on a signal.
-        x_session._temp_dirs.append(self.dir)
-        self._procs = []
-        try:
-            self.env = self._make_env()
-            self._start_compositor()
-        except BaseException:
-            self.close()
-            raise
+        super().__init__("pelora-wayland-")
 
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *_exc):
-        self.close()
-
-    def close(self):
-        for proc in reversed(self._procs):
-            stop_process(proc)
-        self._procs.clear()
-        shutil.rmtree(self.dir, ignore_errors=True)
-        if self.dir in x_session._temp_dirs:
-            x_session._temp_dirs.remove(self.dir)
-
-    def spawn(self, args, **kwargs):
-        """Starts a client in the session, stopped when the session closes."""
-        kwargs.setdefault("env", self.env)
-        kwargs.setdefault("stdin", subprocess.DEVNULL)
-        proc = spawn(args, **kwargs)
-        self._procs.append(proc)
-        return proc
+    def _start(self):
+        self.env = self._make_env()
+        self._start_compositor()
 
     def _make_env(self):
         home = os.path.join(self.dir, "home")

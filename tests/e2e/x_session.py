@@ -99,26 +99,24 @@ def wait_until(condition, timeout, interval=0.02):
 _OPENBOX_RC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "openbox-rc.xml")
 
 
-class XSession:
-    """Xvfb and openbox on a display of their own, with a temporary home.
+class PrivateSession:
+    """A temporary folder and the processes started for it, all stopped and
+    removed by close(), also on failure or a signal. A subclass starts its
+    servers in _start(); env is what their clients get."""
 
-    title_layout is openbox's: N the icon, L the caption, I, M and C the
-    iconify, maximise and close buttons. openbox_rc names another openbox
-    configuration in place of openbox-rc.xml."""
-
-    def __init__(self, title_layout="NLIMC", openbox_rc=_OPENBOX_RC):
-        self.title_layout = title_layout
-        self.openbox_rc = openbox_rc
-        self.dir = tempfile.mkdtemp(prefix="pelora-e2e-")
+    def __init__(self, prefix):
+        self.dir = tempfile.mkdtemp(prefix=prefix)
         _temp_dirs.append(self.dir)
         self._procs = []
+        self.env = None
         try:
-            self.display = self._start_server()
-            self.env = self._make_env()
-            self._start_window_manager()
+            self._start()
         except BaseException:
             self.close()
             raise
+
+    def _start(self):
+        raise NotImplementedError
 
     def __enter__(self):
         return self
@@ -141,6 +139,24 @@ class XSession:
         proc = spawn(args, **kwargs)
         self._procs.append(proc)
         return proc
+
+
+class XSession(PrivateSession):
+    """Xvfb and openbox on a display of their own, with a temporary home.
+
+    title_layout is openbox's: N the icon, L the caption, I, M and C the
+    iconify, maximise and close buttons. openbox_rc names another openbox
+    configuration in place of openbox-rc.xml."""
+
+    def __init__(self, title_layout="NLIMC", openbox_rc=_OPENBOX_RC):
+        self.title_layout = title_layout
+        self.openbox_rc = openbox_rc
+        super().__init__("pelora-e2e-")
+
+    def _start(self):
+        self.display = self._start_server()
+        self.env = self._make_env()
+        self._start_window_manager()
 
     def _start_server(self):
         """Starts Xvfb and returns its display. A start is checked by
