@@ -80,6 +80,27 @@ INSTANTIATE_TEST_SUITE_P(
     Rays, HitTriangleTest, ::testing::ValuesIn(kRays),
     [](const ::testing::TestParamInfo<RayCase>& info) { return std::string(info.param.name); });
 
+// The rays rays[first], rays[first + 1], ... side by side, one a lane,
+// wrapping round the end of the table.
+template <class F>
+void LoadRays(LaneVector4<F>* start, LaneVector4<F>* dir, const RayCase* rays, int count, int first) {
+  constexpr int n = kLaneCount<F>;
+  float components[8][n];  // start x, y, z, w, then dir
+  for (int lane = 0; lane < n; ++lane) {
+    const RayCase& c = rays[(first + lane) % count];
+    const float values[8] = {c.start.x, c.start.y, c.start.z, c.start.w, c.dir.x, c.dir.y, c.dir.z, c.dir.w};
+    for (int k = 0; k < 8; ++k) components[k][lane] = values[k];
+  }
+  Load(&start->x, components[0]);
+  Load(&start->y, components[1]);
+  Load(&start->z, components[2]);
+  Load(&start->w, components[3]);
+  Load(&dir->x, components[4]);
+  Load(&dir->y, components[5]);
+  Load(&dir->z, components[6]);
+  Load(&dir->w, components[7]);
+}
+
 // The lane form gives each lane the answer of the one-ray test, whatever
 // the other lanes hold: the rays of the table side by side, every lane
 // position taking every ray in turn.
@@ -92,23 +113,9 @@ void ExpectLanesMatchOneRayTest() {
   TriangleLanes<F> tri;
   SplatTriangle(&tri, set_up);
   for (int first = 0; first < rays; ++first) {
-    float components[8][n];  // start x, y, z, w, then dir
-    for (int lane = 0; lane < n; ++lane) {
-      const RayCase& c = kRays[(first + lane) % rays];
-      const float values[8] = {c.start.x, c.start.y, c.start.z, c.start.w,
-                               c.dir.x,   c.dir.y,   c.dir.z,   c.dir.w};
-      for (int k = 0; k < 8; ++k) components[k][lane] = values[k];
-    }
     LaneVector4<F> start;
     LaneVector4<F> dir;
-    Load(&start.x, components[0]);
-    Load(&start.y, components[1]);
-    Load(&start.z, components[2]);
-    Load(&start.w, components[3]);
-    Load(&dir.x, components[4]);
-    Load(&dir.y, components[5]);
-    Load(&dir.z, components[6]);
-    Load(&dir.w, components[7]);
+    LoadRays(&start, &dir, kRays, rays, first);
     LaneMask<F> hit;
     HitTriangleLanes(&hit, tri, start, dir);
     for (int lane = 0; lane < n; ++lane) {
@@ -143,23 +150,9 @@ void ExpectFlatTestMatchesFullTest(const std::vector<RayCase>& rays) {
   SplatTriangle(&tri, set_up);
   const int count = static_cast<int>(rays.size());
   for (int first = 0; first < count; first += n) {
-    float components[8][n];
-    for (int lane = 0; lane < n; ++lane) {
-      const RayCase& c = rays[(first + lane) % count];
-      const float values[8] = {c.start.x, c.start.y, c.start.z, c.start.w,
-                               c.dir.x,   c.dir.y,   c.dir.z,   c.dir.w};
-      for (int k = 0; k < 8; ++k) components[k][lane] = values[k];
-    }
     LaneVector4<F> start;
     LaneVector4<F> dir;
-    Load(&start.x, components[0]);
-    Load(&start.y, components[1]);
-    Load(&start.z, components[2]);
-    Load(&start.w, components[3]);
-    Load(&dir.x, components[4]);
-    Load(&dir.y, components[5]);
-    Load(&dir.z, components[6]);
-    Load(&dir.w, components[7]);
+    LoadRays(&start, &dir, rays.data(), count, first);
     LaneMask<F> kept;
     SetAll(&kept);
     KeepFlatRays(&kept, start, dir);
