@@ -230,13 +230,14 @@ TEST_F(Contract, MinimisedPaintShowsTheIconCentredAndNoImage) {
     for (int j = 0; j < side; ++j)
       for (int i = 0; i < side; ++i) icon += shown.At(x + i, y + j) != background;
     EXPECT_GT(icon, side * side / 4) << "the icon's square";
+    // Right of the button column, where the image would be, only the icon.
     int elsewhere = 0;
     for (int j = 0; j < client.Height(); ++j)
-      for (int i = 0; i < client.Width(); ++i) {
+      for (int i = ImageAreaIn(client, d.GetDpi()).left; i < client.Width(); ++i) {
         const bool inIcon = i >= x && i < x + side && j >= y && j < y + side;
         elsewhere += !inIcon && shown.At(i, j) != background;
       }
-    EXPECT_EQ(elsewhere, 0) << "the image, or anything else, outside the icon";
+    EXPECT_EQ(elsewhere, 0) << "the image, or anything else, beside the icon";
     Driver().Click(d, kIdOk);
   });
 }

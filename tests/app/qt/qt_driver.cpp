@@ -99,7 +99,15 @@ class CQtDriver final : public CBackendDriver {
 
   void Paint(CDialogBase& dlg) override { WidgetOf(dlg).repaint(); }
 
-  bool PaintMinimized(CDialogBase&) override { return false; }
+  bool PaintMinimized(CDialogBase& dlg) override {
+    // Qt paints no minimised window of its own accord; the window is
+    // minimised as the platform would and then given a paint message.
+    QDialog& w = WidgetOf(dlg);
+    w.setWindowState(w.windowState() | Qt::WindowMinimized);
+    if (!QTest::qWaitFor([&] { return w.isMinimized(); }, 2000)) return false;
+    w.repaint();
+    return true;
+  }
 
   std::vector<std::uint32_t> Screen(CDialogBase& dlg) override {
     const QImage shown = OnScreen(WidgetOf(dlg));
