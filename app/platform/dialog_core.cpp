@@ -35,8 +35,9 @@ class CDialogCore final : public CModalEvents {
   void Detach() { m_pWindow = nullptr; }
   const std::optional<int>& EndCode() const { return m_optEndCode; }
 
+  // A later EndDialog() before the loop has returned gives the code, as on
+  // the platforms' own dialogs.
   void End(int code) {
-    if (m_optEndCode) return;  // the first end code stands
     m_optEndCode = code;
     if (m_pWindow) m_pWindow->EndModal(code);
   }
@@ -55,7 +56,6 @@ class CDialogCore final : public CModalEvents {
   // backend puts the surface on the screen once, as the message ends, so
   // drawing in a paint message never reaches the screen twice. Outside one,
   // ReleaseDC() and the end of a CPaintContext present at once.
-  bool InPaintMessage() const { return m_bInPaint; }
 
   CSurface* AcquireDC() {
     if (!m_pWindow) return nullptr;
