@@ -47,6 +47,25 @@ def free_display_number():
     raise RuntimeError("no free display number in 950..999")
 
 
+def run_without_display(program, runtime, changes):
+    """Runs the program to its end with no display to open: none of this
+    environment's X or Wayland variables, the private and empty runtime
+    directory `runtime`, then `changes` (a value sets a variable, None
+    removes it). Returns the finished process; fails after 30 s."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM")}
+    env["XDG_RUNTIME_DIR"] = runtime
+    for key, value in changes.items():
+        if value is None:
+            env.pop(key, None)
+        else:
+            env[key] = value
+    try:
+        return subprocess.run([program], env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+    except subprocess.TimeoutExpired:
+        raise AssertionError("the program still runs after 30 s") from None
+
+
 class NoDisplayTest(unittest.TestCase):
     # name, the variables set (a value) or removed (None), and the cause the
     # line names. The runtime directory is private and empty, so no Wayland
@@ -65,18 +84,7 @@ class NoDisplayTest(unittest.TestCase):
     def test_one_line_on_stderr_and_status_1(self):
         for name, changes, cause in self.CASES:
             with self.subTest(case=name), tempfile.TemporaryDirectory(prefix="pelora-e2e-") as runtime:
-                env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-                env["XDG_RUNTIME_DIR"] = runtime
-                for key, value in changes.items():
-                    if value is None:
-                        env.pop(key, None)
-                    else:
-                        env[key] = value
-                try:
-                    done = subprocess.run([program_path()], env=env, stdin=subprocess.DEVNULL,
-                                          capture_output=True, timeout=30)
-                except subprocess.TimeoutExpired:
-                    self.fail(f"{name}: the program still runs after 30 s")
+                done = run_without_display(program_path(), runtime, changes)
                 err = done.stderr.decode("utf-8", errors="replace")
                 self.assertEqual(done.returncode, 1, f"{name}: exit status; stderr: {err!r}")
                 self.assertEqual(err, f"pelora: cannot open a window: {cause}\n", name)

@@ -4,11 +4,10 @@ the program ends with status 1. The X11-only cases are exit_test's
 NoDisplayTest."""
 
 import os
-import subprocess
 import tempfile
 import unittest
 
-from exit_test import free_display_number
+from exit_test import free_display_number, run_without_display
 from pelora_app import program_path
 from qt_plugins import program_without, without_wayland, without_xcb
 
@@ -49,19 +48,7 @@ class StartupErrorTest(unittest.TestCase):
                 program = program_without(tmp, leave_out, program_path()) if leave_out else program_path()
                 runtime = os.path.join(tmp, "runtime")
                 os.makedirs(runtime, mode=0o700)
-                env = {k: v for k, v in os.environ.items()
-                       if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM")}
-                env["XDG_RUNTIME_DIR"] = runtime  # empty: no compositor's socket in it
-                for key, value in changes.items():
-                    if value is None:
-                        env.pop(key, None)
-                    else:
-                        env[key] = value
-                try:
-                    done = subprocess.run([program], env=env, stdin=subprocess.DEVNULL,
-                                          capture_output=True, timeout=30)
-                except subprocess.TimeoutExpired:
-                    self.fail(f"{name}: the program still runs after 30 s")
+                done = run_without_display(program, runtime, changes)  # no compositor's socket
                 err = done.stderr.decode("utf-8", errors="replace")
                 self.assertEqual((done.returncode, err, done.stdout), (1, PREFIX + cause + "\n", b""), name)
 
