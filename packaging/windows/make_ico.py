@@ -34,11 +34,14 @@ def paeth(a, b, c):
 
 
 def read_rgba(path):
+    with open(path, "rb") as f:
+        return decode_png(f.read(), path)
+
+
+def decode_png(blob, path="PNG"):
     """(width, height, rows of RGBA bytes) of an 8-bit RGB or RGBA PNG, not
     interlaced (rsvg-convert leaves the alpha channel out of an opaque
     picture)."""
-    with open(path, "rb") as f:
-        blob = f.read()
     if not blob.startswith(PNG_SIGNATURE):
         raise ValueError(f"{path}: not a PNG file")
     header, data = None, b""
