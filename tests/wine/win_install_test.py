@@ -10,11 +10,14 @@ folder."""
 import os
 import shutil
 import struct
+import subprocess
 import tempfile
 import unittest
 
 import wine_session
-from wine_program import WineProgram, frame_buffer_picture, picture_problem, wine
+from wine_program import Control, Display, WineProgram, frame_buffer_picture, picture_problem, probe, wine, \
+    windows
+from x_session import spawn, stop_process, wait_until
 
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pelora"
 VERSION = os.environ.get("PELORA_VERSION", "")
@@ -94,6 +97,18 @@ def shortcut_icon(path):
     return None
 
 
+def children(window):
+    """The controls of a window; a text of several lines, which the probe
+    writes as lines of their own, joined again."""
+    found = []
+    for fields in probe("children", hex(window.hwnd)):
+        if len(fields) >= 8:
+            found.append(Control(fields))
+        elif found:
+            found[-1].text += "\n" + "\t".join(fields)
+    return found
+
+
 def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
@@ -121,10 +136,20 @@ class InstallerCase(unittest.TestCase):
         if os.path.exists(os.path.join(self.program_dir, "Uninstall.exe")):
             self.uninstall_here()
 
+    def wait_idle(self):
+        """Waits until nothing runs in the prefix but Wine's services and a
+        Pelora the test started."""
+        wait_until(lambda: not self.running(), 60, 0.05)
+        self.assertEqual(self.running(), [])
+
+    def running(self):
+        return [(pid, cmd) for pid, cmd in wine_session.prefix_programs(self.prefix)
+                if "pelora\\pelora.exe" not in cmd.lower()]
+
     def install(self, installer=None):
         """Runs an installer silently to its end; its status."""
         status = wine([installer or self.installer, "/S"], timeout=120).returncode
-        self.assertEqual(wine_session.wait_prefix_idle(self.prefix), [])
+        self.wait_idle()
         return status
 
     def uninstall(self):
@@ -132,7 +157,7 @@ class InstallerCase(unittest.TestCase):
         away, starts the copy and ends at once; its status says only whether
         the copy started. Returns once the copy has ended."""
         status = wine([os.path.join(self.program_dir, "Uninstall.exe"), "/S"], timeout=120).returncode
-        self.assertEqual(wine_session.wait_prefix_idle(self.prefix), [])
+        self.wait_idle()
         return status
 
     def uninstall_here(self):
@@ -146,7 +171,7 @@ class InstallerCase(unittest.TestCase):
         with open(batch, "w", newline="\r\n") as f:
             f.write(f'@"{windows_path(copy)}" /S _?=C:\\Program Files\\Pelora\n@exit /b %errorlevel%\n')
         status = wine(["cmd", "/c", windows_path(batch)], timeout=120).returncode
-        self.assertEqual(wine_session.wait_prefix_idle(self.prefix), [])
+        self.wait_idle()
         os.remove(copy)
         return status
 
@@ -180,6 +205,58 @@ class InstallerCase(unittest.TestCase):
     def close(self, app):
         app.display.key("Return")
         self.assertEqual(app.wait_exit(5.0), 0)
+
+
+class Wizard:
+    """An installer or uninstaller run with its pages, driven through the
+    keyboard and mouse of the session's display."""
+
+    def __init__(self, exe):
+        self.display = Display()
+        self.others = {w.hwnd for w in windows()}
+        self.proc = spawn([wine_session.WINE, exe], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_exc):
+        if self.proc.poll() is None:
+            stop_process(self.proc)
+
+    def wait_control(self, cls, text, timeout=30.0):
+        """(window, control) of a new window's control of that class whose
+        text holds text, line breaks and blank lines read as spaces."""
+        words = " ".join(text.split())
+
+        def found():
+            for window in windows():
+                if window.hwnd in self.others:
+                    continue
+                for control in children(window):
+                    if control.cls.lower() == cls and words in " ".join(control.text.split()):
+                        return window, control
+            return None
+
+        hit = wait_until(found, timeout, 0.2)
+        if not hit:
+            raise AssertionError(f"no {cls} {text!r} in {timeout:.0f} s; shown: {windows()}")
+        return hit
+
+    def press(self, text):
+        """Clicks the button whose text holds text, once it is shown."""
+        window, button = self.wait_control("button", text)
+        self.display.click(window.x + button.centre()[0], window.y + button.centre()[1])
+
+    def wait_message(self, text):
+        """The message box showing text, once it is there."""
+        return self.wait_control("static", text)[0]
+
+    def wait_exit(self, timeout=30.0):
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
 
 
 class InstallTest(InstallerCase):
@@ -277,6 +354,70 @@ class DowngradeTest(InstallerCase):
         self.assertEqual(self.state(), before, "the older installer changed something")
         self.assertEqual(self.install(newer), 0, "the newer version again")
         self.assert_installed(NEWER_VERSION)
+        self.assertEqual(self.uninstall(), 0)
+        self.assert_nothing_installed()
+
+
+class InteractiveTest(InstallerCase):
+    """The installer and the uninstaller with their pages: a running Pelora
+    and a newer version said in a message box."""
+
+    def test_install_asks_to_close_pelora(self):
+        self.assertEqual(self.install(), 0)
+        with self.run_installed() as app:
+            app.wait_focus()
+            before = self.state()
+            with Wizard(self.installer) as setup:
+                setup.press("I &Agree")
+                setup.press("&Install")
+                setup.wait_message("Pelora is running")
+                setup.press("Cancel")
+                self.assertEqual(setup.wait_exit(), STATUS_RUNNING)
+            self.assertEqual(self.state(), before, "the cancelled install changed something")
+            with Wizard(self.installer) as setup:
+                setup.press("I &Agree")
+                setup.press("&Install")
+                setup.wait_message("Pelora is running")
+                app.click_control(app.button("OK"))
+                self.assertEqual(app.wait_exit(5.0), 0)
+                setup.press("&Retry")
+                setup.press("&Close")
+                self.assertEqual(setup.wait_exit(), 0)
+        self.wait_idle()
+        self.assert_installed(VERSION)
+        self.assertNotEqual(self.state()[0], before[0], "the files were not written again")
+
+    def test_uninstall_asks_to_close_pelora(self):
+        self.assertEqual(self.install(), 0)
+        uninstaller = os.path.join(self.program_dir, "Uninstall.exe")
+        with self.run_installed() as app:
+            app.wait_focus()
+            before = self.state()
+            with Wizard(uninstaller) as setup:
+                setup.press("&Uninstall")
+                setup.wait_message("Pelora is running")
+                setup.press("Cancel")
+                self.wait_idle()
+            self.assertEqual(self.state(), before, "the cancelled uninstall changed something")
+            with Wizard(uninstaller) as setup:
+                setup.press("&Uninstall")
+                setup.wait_message("Pelora is running")
+                app.click_control(app.button("OK"))
+                self.assertEqual(app.wait_exit(5.0), 0)
+                setup.press("&Retry")
+                setup.press("&Close")
+                self.wait_idle()
+        self.assert_nothing_installed()
+
+    def test_a_newer_version_is_named(self):
+        self.assertEqual(self.install(os.environ["PELORA_NEWER_INSTALLER"]), 0)
+        before = self.state()
+        with Wizard(self.installer) as setup:
+            setup.wait_message(f"Pelora {NEWER_VERSION} is installed, which is newer than this version, "
+                               f"{VERSION}. To go back to {VERSION}, uninstall Pelora {NEWER_VERSION} first.")
+            setup.press("OK")
+            self.assertEqual(setup.wait_exit(), STATUS_NEWER_INSTALLED)
+        self.assertEqual(self.state(), before, "the older installer changed something")
         self.assertEqual(self.uninstall(), 0)
         self.assert_nothing_installed()
 
