@@ -137,14 +137,16 @@ class InstallerCase(unittest.TestCase):
             self.uninstall_here()
 
     def wait_idle(self):
-        """Waits until nothing runs in the prefix but Wine's services and a
-        Pelora the test started."""
+        """Waits until nothing runs in the prefix but Wine's services, a
+        Pelora the test started, and the build's unit tests, which CTest may
+        run beside this one."""
         wait_until(lambda: not self.running(), 60, 0.05)
         self.assertEqual(self.running(), [])
 
     def running(self):
+        tests = os.environ["PELORA_TESTS_DIR"]
         return [(pid, cmd) for pid, cmd in wine_session.prefix_programs(self.prefix)
-                if "pelora\\pelora.exe" not in cmd.lower()]
+                if "pelora\\pelora.exe" not in cmd.lower() and not cmd.startswith(tests)]
 
     def install(self, installer=None):
         """Runs an installer silently to its end; its status."""
