@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImageWriter>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
@@ -20,8 +21,14 @@ TEST(BackendIcons, AppIconLoadsOnceWithBothSizes) {
   EXPECT_EQ(CAppBase::Get()->LoadIcon(IDR_APPICON), icon) << "loaded again";
   EXPECT_EQ(icon->big.size(), QSize(32, 32));
   EXPECT_EQ(icon->small.size(), QSize(16, 16));
-  const QList<QSize> sizes = icon->icon.availableSizes();
-  EXPECT_TRUE(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(32, 32)));
+  // Besides icon 128's two, the larger pictures drawn from the design.
+  QList<QSize> sizes = icon->icon.availableSizes();
+  std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+  EXPECT_EQ(sizes, (QList<QSize>{{16, 16}, {32, 32}, {40, 40}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+  for (const QImage& picture : icon->larger) {
+    EXPECT_NE(picture.pixel(picture.width() / 2, picture.height() * 3 / 4), picture.pixel(1, 1))
+        << picture.width() << ": the triangle on its background";
+  }
   EXPECT_EQ(CAppBase::Get()->LoadIcon(IDR_APPICON + 1), nullptr);
 }
 
