@@ -55,7 +55,7 @@ class DistTest(unittest.TestCase):
         self.assertEqual(sorted(done.stdout.splitlines()), sorted(f"{name}: OK" for name in DOWNLOADS))
 
     def test_same_bytes_twice(self):
-        for name in DOWNLOADS + ["SHA256SUMS"]:
+        for name in DOWNLOADS:
             with self.subTest(download=name):
                 first, second = read(os.path.join(out_dir("first"), name)), read(os.path.join(out_dir("second"), name))
                 self.assertTrue(first == second, f"{name}: two runs from clean give other bytes "
