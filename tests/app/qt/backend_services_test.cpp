@@ -2,7 +2,10 @@
 // program's identity, and the texts and icons taken from templates.
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QImageWriter>
+#include <QLabel>
+#include <QWidget>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -74,6 +77,26 @@ TEST(BackendTemplates, StaticTextsShowAccessKeysOnlyWithoutNoPrefix) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(StaticText(c.text, c.style), QString::fromUtf8(c.shown));
   }
+}
+
+// The About box's texts, the version and the copyright notice, each shown
+// whole on its one line in the dialog font: none runs past its control.
+TEST(BackendTemplates, AboutBoxTextsFitTheirLines) {
+  const DialogTemplate* about = FindDialogTemplate(IDD_ABOUTBOX);
+  ASSERT_NE(about, nullptr);
+  QWidget parent;
+  parent.setFont(DialogFont(*about));
+  const DialogUnits units = MeasureDialogUnits(parent.font());
+  int texts = 0;
+  for (const ControlTemplate& ctl : about->controls) {
+    if (ctl.kind != ControlKind::Text) continue;
+    ++texts;
+    auto* label = qobject_cast<QLabel*>(CreateControl(ctl, units, &parent));
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width())
+        << label->text().toStdString();
+  }
+  EXPECT_EQ(texts, 2);
 }
 
 }  // namespace
