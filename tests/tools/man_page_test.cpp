@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -104,6 +104,16 @@ std::size_t Columns(const std::string& line) {
                                                 [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
+// Whether a line of terminal text ends in a word broken at a hyphen, a
+// minus or groff's hyphenation mark (U+2010): a dash right after a
+// character that is not a space.
+bool EndsInBrokenWord(const std::string& line) {
+  for (const std::string_view dash : {"-", "\xE2\x80\x90", "\xE2\x88\x92"}) {
+    if (line.size() > dash.size() && line.ends_with(dash) && line[line.size() - dash.size() - 1] != ' ') return true;
+  }
+  return false;
+}
+
 TEST(ManPageTest, OptionsAreThoseOfHelp) {
   for (const ManPage& page : kPages) {
     SCOPED_TRACE(page.name);
@@ -142,7 +152,6 @@ TEST(ManPageTest, FormatsWithoutWarnings) {
 // line may end in a dash only where the dash is a word of its own), and the
 // footer names the version and the release day.
 TEST(ManPageTest, SetsCleanlyAtSixtyAndEightyColumns) {
-  const std::regex broken_word(R"([^ ]((\xE2\x80\x90)|-|(\xE2\x88\x92))$)");
   for (const ManPage& page : kPages) {
     for (int width : {60, 80}) {
       SCOPED_TRACE(std::string(page.name) + " at " + std::to_string(width) + " columns");
@@ -158,7 +167,7 @@ TEST(ManPageTest, SetsCleanlyAtSixtyAndEightyColumns) {
       std::string last;
       for (std::string line; std::getline(lines, line);) {
         EXPECT_LE(Columns(line), static_cast<std::size_t>(width)) << line;
-        EXPECT_FALSE(std::regex_search(line, broken_word)) << "a word broken at the line's end: " << line;
+        EXPECT_FALSE(EndsInBrokenWord(line)) << "a word broken at the line's end: " << line;
         if (!line.empty()) last = line;
       }
       EXPECT_NE(std::string::npos, last.find("Pelora " PELORA_VERSION)) << "footer: " << last;
