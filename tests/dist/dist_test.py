@@ -104,9 +104,12 @@ class DistTest(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="pelora-src-") as tmp:
             subprocess.run(["tar", "-xzf", archive, "-C", tmp], check=True, timeout=120)
             src = os.path.join(tmp, f"pelora-{VERSION}")
+            # On every core, as scripts/dist builds, unless told otherwise.
+            env = dict(os.environ)
+            env.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", str(os.cpu_count() or 2))
             for step in (["cmake", "--preset", "release"], ["cmake", "--build", "--preset", "release"]):
                 done = subprocess.run(step, cwd=src, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                                      timeout=1500)
+                                      timeout=1500, env=env)
                 self.assertEqual(done.returncode, 0, f"{' '.join(step)}:\n{done.stdout[-4000:]}{done.stderr[-4000:]}")
             for options in ([], ["--test-pattern"]):
                 with self.subTest(image=options or "scene"):
