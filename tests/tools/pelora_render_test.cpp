@@ -263,7 +263,7 @@ class PeloraRenderTest : public ::testing::Test {
     run.interrupt = row.interrupt;
     run.interrupt_at = row.interrupt_at;
     run.interrupt_ignored = row.interrupt_ignored;
-    if (row.unprivileged) {
+    if (row.unprivileged && IsRoot()) {
       const User caller = Unprivileged();
       run.uid = caller.uid;
       run.gid = caller.gid;
