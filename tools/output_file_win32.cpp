@@ -9,6 +9,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 
 #include "output_file.h"
 
@@ -98,12 +99,20 @@ std::wstring FinalPath(HANDLE file) {
 }
 
 // Writes a new file beside target and moves it over target: ReplaceFileW
-// when target exists, as it keeps the old file's attributes and security.
+// when target exists, as it keeps the old file's security. The old file's
+// attributes (hidden, system, archive, not indexed; read-only is refused
+// before) go onto the new one before the move, so that they stay on
+// systems whose ReplaceFileW does not carry them over (Wine's).
 // The temporary file is hidden and has a short name of its own
 // (.pelora-render-XXXXXX), so that any name the target may have works and a
 // left-over never looks like an image; a new name is taken when one exists.
-std::string ReplaceWhole(const std::wstring& target, bool exists,
+std::string ReplaceWhole(const std::wstring& target, std::optional<DWORD> attributes,
                          std::span<const std::uint8_t> data) {
+  const bool exists = attributes.has_value();
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD final_attributes = exists && (*attributes & kKept) != 0 ? *attributes & kKept
+                                                                      : FILE_ATTRIBUTE_NORMAL;
   std::wstring temp;
   HANDLE file = INVALID_HANDLE_VALUE;
   const unsigned seed = GetCurrentProcessId() * 7919u + GetTickCount();
@@ -126,8 +135,9 @@ std::string ReplaceWhole(const std::wstring& target, bool exists,
   }
   // A signal from here on finds the file being moved into place: the
   // program then ends with success, which is what the disk holds.
-  // The image is not hidden: the attribute goes before the move.
-  if (error == 0 && !SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL)) error = GetLastError();
+  // The image is hidden only if the old file was: the attributes change
+  // before the move.
+  if (error == 0 && !SetFileAttributesW(temp.c_str(), final_attributes)) error = GetLastError();
   if (error == 0) {
     const BOOL moved = exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
                                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
@@ -176,7 +186,7 @@ std::string WriteOutputFile(const std::string& path, std::span<const std::uint8_
   const HANDLE existing =
       CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (existing == INVALID_HANDLE_VALUE) return ReplaceWhole(target, false, data);
+  if (existing == INVALID_HANDLE_VALUE) return ReplaceWhole(target, std::nullopt, data);
 
   const bool disk_file = GetFileType(existing) == FILE_TYPE_DISK;
   BY_HANDLE_FILE_INFORMATION info{};
@@ -200,5 +210,5 @@ std::string WriteOutputFile(const std::string& path, std::span<const std::uint8_
     return "permission denied";
   }
   if (writable != INVALID_HANDLE_VALUE) CloseHandle(writable);
-  return ReplaceWhole(target, true, data);
+  return ReplaceWhole(target, info.dwFileAttributes, data);
 }

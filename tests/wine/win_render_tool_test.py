@@ -4,7 +4,8 @@ Japanese names, half-width katakana among them, accented Latin and a name
 outside the Basic Multilingual Plane are written under their own names,
 byte for byte the image the Linux build writes; a name that cannot be
 written gives status 1 and one line with the name as given and the reason,
-and leaves nothing behind."""
+and leaves nothing behind. A replaced file keeps its attributes, and a new
+one is not hidden like the temporary file it was."""
 
 import os
 import shutil
@@ -37,7 +38,7 @@ def run(command, cwd):
                           capture_output=True, timeout=TIMEOUT)
 
 
-class NameTest(unittest.TestCase):
+class RenderToolTest(unittest.TestCase):
     def setUp(self):
         self.assertTrue(os.path.isfile(WINDOWS_TOOL), f"no pelora-render.exe at {WINDOWS_TOOL!r}")
         self.assertTrue(os.path.isfile(LINUX_TOOL), f"no Linux pelora-render at {LINUX_TOOL!r}")
@@ -111,6 +112,37 @@ class NameTest(unittest.TestCase):
                 for kept in left:
                     with open(os.path.join(folder, kept), "rb") as f:
                         self.assertEqual(f.read(), b"kept")
+
+    def attributes(self, name):
+        """The attribute letters cmd's attrib shows for a file of self.dir."""
+        done = run([wine_session.WINE, "cmd", "/c", "attrib", name], self.dir)
+        self.assertEqual(done.returncode, 0, done.stderr[-500:])
+        return {c for c in done.stdout.decode("utf-8", errors="replace").split("Z:")[0] if c.isalpha()}
+
+    def test_replaced_file_keeps_its_attributes(self):
+        cases = [  # (attrib's options before, the letters after)
+            ([], {"A"}),
+            (["+h"], {"A", "H"}),
+            (["+s"], {"A", "S"}),
+            (["+h", "+s"], {"A", "H", "S"}),
+        ]
+        for i, (options, expected) in enumerate(cases):
+            name = f"属性{i}.png"
+            with self.subTest(attributes=options):
+                with open(os.path.join(self.dir, name), "wb") as f:
+                    f.write(b"the previous image")
+                for option in options:  # one at a time: Wine's attrib takes the last only
+                    run([wine_session.WINE, "cmd", "/c", "attrib", option, name], self.dir)
+                self.assertEqual(self.attributes(name), expected, "attrib did not set them")
+                done = self.windows([name], self.dir)
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                self.assertEqual(self.attributes(name), expected)
+                with open(os.path.join(self.dir, name), "rb") as f:
+                    self.assertTrue(f.read().startswith(b"\x89PNG"))
+        done = self.windows(["新しい.png"], self.dir)
+        self.assertEqual(done.returncode, 0)
+        self.assertEqual(self.attributes("新しい.png"), {"A"}, "a new file is hidden or more")
+        self.assertEqual(len(os.listdir(self.dir)), len(cases) + 1, os.listdir(self.dir))
 
 
 if __name__ == "__main__":
