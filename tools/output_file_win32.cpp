@@ -98,14 +98,14 @@ std::wstring FinalPath(HANDLE file) {
   return path;
 }
 
-// Writes a new file beside target and moves it over target: ReplaceFileW
-// when target exists, as it keeps the old file's security. The old file's
-// attributes (hidden, system, archive, not indexed; read-only is refused
-// before) go onto the new one before the move, so that they stay on
-// systems whose ReplaceFileW does not carry them over (Wine's).
-// The temporary file is hidden and has a short name of its own
-// (.pelora-render-XXXXXX), so that any name the target may have works and a
-// left-over never looks like an image; a new name is taken when one exists.
+// Writes a new file beside target and moves it over target. The temporary
+// file is hidden and has a short name of its own (.pelora-render-XXXXXX),
+// so that any name the target may have works and a left-over never looks
+// like an image; a new name is taken when one exists. An existing target
+// (attributes given) is replaced with ReplaceFileW, as it keeps the old
+// file's security; its attributes (hidden, system, archive, not indexed;
+// read-only was refused before) go onto the new file before the move, so
+// that they stay where ReplaceFileW does not carry them over (Wine's).
 std::string ReplaceWhole(const std::wstring& target, std::optional<DWORD> attributes,
                          std::span<const std::uint8_t> data) {
   const bool exists = attributes.has_value();
@@ -133,11 +133,11 @@ std::string ReplaceWhole(const std::wstring& target, std::optional<DWORD> attrib
     DeleteFileW(temp.c_str());
     EndBySignal();
   }
-  // A signal from here on finds the file being moved into place: the
-  // program then ends with success, which is what the disk holds.
   // The image is hidden only if the old file was: the attributes change
   // before the move.
   if (error == 0 && !SetFileAttributesW(temp.c_str(), final_attributes)) error = GetLastError();
+  // A signal from here on finds the file being moved into place: the
+  // program then ends with success, which is what the disk holds.
   if (error == 0) {
     const BOOL moved = exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
                                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
