@@ -157,13 +157,15 @@ void SetImmutable(const fs::path& path, bool on) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return;
   int flags = 0;
-  bool changed = false;
+  int error = 0;
   if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
     flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    changed = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) error = errno;
+  } else {
+    error = errno;
   }
   ::close(fd);
-  if (!changed && on) GTEST_SKIP() << "no immutable flag here: " << std::strerror(errno);
+  if (error != 0 && on) GTEST_SKIP() << "no immutable flag here: " << std::strerror(error);
 }
 
 // An access ACL that lets the unprivileged user read path but not write
