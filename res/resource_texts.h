@@ -19,3 +19,9 @@
 // ("041104B0").
 #define PELORA_VERSION_LANGUAGE 0x0411
 #define PELORA_VERSION_CODE_PAGE 0x04B0
+
+// The version block of pelora-render.exe, the export tool: its own name and
+// description beside the program's product name and legal rights.
+#define PELORA_TEXT_RENDER_TOOL_FILE_DESCRIPTION "pelora-render"
+#define PELORA_TEXT_RENDER_TOOL_INTERNAL_NAME "pelora-render"
+#define PELORA_TEXT_RENDER_TOOL_ORIGINAL_FILENAME "pelora-render.exe"
