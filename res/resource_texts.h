@@ -3,6 +3,8 @@
 // is written twice.
 #pragma once
 
+#include "copyright.h"  // PELORA_TEXT_LEGAL_COPYRIGHT, from LICENSE
+
 #define PELORA_TEXT_ABOUT_MENU "Pelora のﾊﾞｰｼﾞｮﾝ情報(&A)..."
 
 #define PELORA_TEXT_PRODUCT_NAME "Pelora ｱﾌﾟﾘｹｰｼｮﾝ"
@@ -10,7 +12,6 @@
 #define PELORA_TEXT_INTERNAL_NAME "Pelora"
 #define PELORA_TEXT_ORIGINAL_FILENAME "Pelora.EXE"
 #define PELORA_TEXT_COMPANY_NAME ""
-#define PELORA_TEXT_LEGAL_COPYRIGHT "Copyright (C) 2026"
 #define PELORA_TEXT_LEGAL_TRADEMARKS ""
 
 // The language and code page of the version block's texts: Japanese,

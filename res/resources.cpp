@@ -22,7 +22,7 @@ constexpr ControlTemplate kRenderControls[] = {
 constexpr ControlTemplate kAboutControls[] = {
     {ControlKind::Icon, -1, "", IDR_APPICON, 11, 17, 20, 20, 0},
     {ControlKind::Text, -1, "Pelora Version " PELORA_VERSION_SHORT, 0, 40, 10, 119, 8, kCtlNoPrefix},
-    {ControlKind::Text, -1, "Copyright (C) 2026", 0, 40, 25, 119, 8, 0},
+    {ControlKind::Text, -1, PELORA_TEXT_LEGAL_COPYRIGHT, 0, 40, 25, 119, 8, 0},
     {ControlKind::DefPushButton, 1, "OK", 0, 178, 7, 50, 14, kCtlTabStop},
 };
 

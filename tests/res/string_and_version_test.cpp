@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "license_notice.h"
 #include "resource.h"
 #include "resources.h"
 
@@ -48,9 +49,16 @@ TEST(VersionData, NamesTheProgram) {
   EXPECT_EQ(v.originalFilename, "Pelora.EXE");
   EXPECT_EQ(v.companyName, "");
   EXPECT_EQ(v.legalTrademarks, "");
-  EXPECT_FALSE(v.legalCopyright.empty());
   EXPECT_EQ(v.language, 0x0411u);
   EXPECT_EQ(v.codePage, 0x04B0u);
+}
+
+// The legal-rights entry is LICENSE's notice, year and holder as that file
+// writes them.
+TEST(VersionData, LegalRightsAreTheLicenceNotice) {
+  const std::string notice = LicenseNotice();
+  ASSERT_FALSE(notice.empty()) << PELORA_LICENSE_FILE << " has no \"Copyright (c) YEAR HOLDER\" line";
+  EXPECT_EQ(GetVersionData().legalCopyright, notice);
 }
 
 }  // namespace

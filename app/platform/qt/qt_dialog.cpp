@@ -59,13 +59,17 @@ void CQtDialog::EndModal(int code) {
 }
 
 void CQtDialog::SetIcon(IconHandle icon, bool big) {
-  (big ? m_iconBig : m_iconSmall) = icon ? (big ? icon->big : icon->small) : QImage();
-  // One icon with both sizes, so that each place picks the one it shows.
-  QIcon both;
-  for (const QImage* each : {&m_iconBig, &m_iconSmall}) {
-    if (!each->isNull()) both.addPixmap(QPixmap::fromImage(*each));
+  (big ? m_hIconBig : m_hIconSmall) = icon;
+  // One icon with every picture, so that each place picks the one it shows:
+  // the small icon's 16 pixel picture, the big icon's 32 pixel one and its
+  // larger ones (a task switcher wants 48 and more).
+  QIcon all;
+  if (m_hIconSmall && !m_hIconSmall->small.isNull()) all.addPixmap(QPixmap::fromImage(m_hIconSmall->small));
+  if (m_hIconBig) {
+    if (!m_hIconBig->big.isNull()) all.addPixmap(QPixmap::fromImage(m_hIconBig->big));
+    for (const QImage& picture : m_hIconBig->larger) all.addPixmap(QPixmap::fromImage(picture));
   }
-  setWindowIcon(both);
+  setWindowIcon(all);
 }
 
 PixelSize CQtDialog::ClientSize() const {

@@ -60,8 +60,8 @@ class CQtDialog final : public QDialog, public CNativeWindow {
   CQtSurface m_surface;
   CQtWindowMenu m_windowMenu;
   QWidget* m_pFirstTabStop = nullptr;
-  QImage m_iconBig;
-  QImage m_iconSmall;
+  IconHandle m_hIconBig = nullptr;
+  IconHandle m_hIconSmall = nullptr;
   bool m_bPresentOnly = false;
   bool m_bEnded = false;
 };

@@ -1,8 +1,11 @@
 // The render dialog's image at the environment's scale factor (the CTest
 // entries run this with QT_SCALE_FACTOR 1.25, 1.5 and 2): the square laid
 // out and sampled in device pixels, with the margins scaled, so that it is
-// as crisp as at 1 and, at 2, has room for every one of the 512 rows.
+// as crisp as at 1 and, at 2, has room for every one of the 512 rows; and
+// the About box's icon drawn from a picture with as many device pixels.
 #include <QDialog>
+#include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <cmath>
@@ -10,6 +13,10 @@
 
 #include "draw_image.h"
 #include "frame_buffer.h"
+#include "qt_dialog_template.h"
+#include "qt_icon.h"
+#include "resource.h"
+#include "resources.h"
 #include "modal_script.h"
 #include "picture.h"
 #include "render_dlg.h"
@@ -64,6 +71,38 @@ TEST(Scale, SquareIsLaidOutAndSampledInDevicePixels) {
     QTest::mouseClick(FindButton(w, QStringLiteral("OK")), Qt::LeftButton);
   });
   EXPECT_EQ(code, kIdOk);
+}
+
+// The About box's icon control at the environment's scale: 32 x 32 dialog
+// pixels; at 1 icon 128's own 32 x 32 picture, above 1 the picture that
+// rsvg-convert drew from the design at that many device pixels (the build's
+// theme icon of that size), not the 32 pixel one scaled up.
+TEST(Scale, AboutIconIsThePictureOfItsDeviceSize) {
+  const DialogTemplate* about = FindDialogTemplate(IDD_ABOUTBOX);
+  ASSERT_NE(about, nullptr);
+  const ControlTemplate& ctl = about->controls[0];
+  ASSERT_EQ(ctl.kind, ControlKind::Icon);
+  QWidget parent;
+  const qreal ratio = parent.devicePixelRatioF();
+  SCOPED_TRACE(ratio);
+  auto* label = qobject_cast<QLabel*>(CreateControl(ctl, MeasureDialogUnits(DialogFont(*about)), &parent));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->size(), QSize(32, 32));
+
+  const QPixmap shown = label->pixmap();
+  const int side = static_cast<int>(std::lround(32 * ratio));
+  ASSERT_EQ(shown.size(), QSize(side, side));
+  EXPECT_DOUBLE_EQ(shown.devicePixelRatio(), ratio);
+  const QImage expected = side == 32 ? FindIconResource(IDR_APPICON)->big
+                                     : QImage(QStringLiteral(PELORA_ICON_DIR "/pelora-%1.png").arg(side));
+  ASSERT_EQ(expected.size(), QSize(side, side)) << "no picture of " << side << " pixels";
+  const QImage got = shown.toImage().convertToFormat(QImage::Format_ARGB32);
+  const QImage want = expected.convertToFormat(QImage::Format_ARGB32);
+  int mismatches = 0;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) mismatches += got.pixel(x, y) != want.pixel(x, y);
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace
