@@ -10,6 +10,7 @@
 #include "backend_driver.h"
 #include "draw_image.h"
 #include "frame_buffer.h"
+#include "picture_description.h"
 #include "platform/dialog_core.h"
 #include "render_dlg.h"
 #include "resource.h"
@@ -183,6 +184,49 @@ TEST_F(Contract, RenderReachesTheScreenBeforeTheClickReturns) {
     EXPECT_EQ(rendered.inside, 0) << "the triangle";
     EXPECT_EQ(rendered.outside, 0);
     EXPECT_NE(ScreenOf(d).At(kImageMarginLeft + 256, kImageMarginTop + 256), patternCentre);
+    Driver().Click(d, kIdOk);
+  });
+}
+
+TEST_F(Contract, ThePictureSaysWhatTheSquareShowsAndRenderTellsOfTheChange) {
+  CRenderDlg dlg;
+  Driver().Run(dlg, [](CDialogBase& d) {
+    Driver().Resize(d, 642, 532);
+    Driver().Paint(d);
+    Driver().PictureEvents(d);  // whatever the window's first showing raised
+
+    const std::optional<AccessiblePicture> pattern = Driver().Picture(d);
+    ASSERT_TRUE(pattern);
+    const AccessiblePicture expectedPattern = *DescribePicture(ImageContent::kTestPattern, 512);
+    EXPECT_EQ(pattern->name, expectedPattern.name);
+    EXPECT_EQ(pattern->description, expectedPattern.description);
+    EXPECT_EQ(pattern->rect.left, kImageMarginLeft);
+    EXPECT_EQ(pattern->rect.top, kImageMarginTop);
+    EXPECT_EQ(pattern->rect.Width(), 512);
+    EXPECT_EQ(pattern->rect.Height(), 512);
+
+    Driver().Click(d, IDC_RENDER);
+    const std::optional<AccessiblePicture> scene = Driver().Picture(d);
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(scene->name, DescribePicture(ImageContent::kScene, 512)->name);
+    EXPECT_EQ(scene->description, DescribePicture(ImageContent::kScene, 512)->description);
+    EXPECT_EQ(Driver().PictureEvents(d), (std::vector<std::string>{"name", "description"}));
+
+    Driver().Click(d, IDC_RENDER);
+    EXPECT_EQ(Driver().PictureEvents(d), std::vector<std::string>()) << "the same picture again";
+
+    // A smaller window: the square and the size it is said to be shown at
+    // follow, with no event (nothing was rendered).
+    Driver().Resize(d, 650, 400);
+    Driver().Paint(d);
+    const std::optional<AccessiblePicture> smaller = Driver().Picture(d);
+    ASSERT_TRUE(smaller);
+    EXPECT_EQ(smaller->rect.left, kImageMarginLeft);
+    EXPECT_EQ(smaller->rect.top, kImageMarginTop);
+    EXPECT_EQ(smaller->rect.Width(), 380);
+    EXPECT_EQ(smaller->rect.Height(), 380);
+    EXPECT_EQ(smaller->description, DescribePicture(ImageContent::kScene, 380)->description);
+    EXPECT_EQ(Driver().PictureEvents(d), std::vector<std::string>());
     Driver().Click(d, kIdOk);
   });
 }
