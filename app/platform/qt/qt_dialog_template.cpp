@@ -90,6 +90,8 @@ QWidget* CreateControl(const ControlTemplate& ctl, const DialogUnits& units, QWi
       if (const IconResource* icon = FindIconResource(ctl.resourceId)) {
         label->setPixmap(icon->icon.pixmap(rect.size()));
       }
+      // A picture with no text: a screen reader says its name.
+      label->setAccessibleName(FromUtf8(FindIconName(ctl.resourceId)));
       widget = label;
       break;
     }
