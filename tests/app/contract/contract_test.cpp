@@ -189,28 +189,34 @@ TEST_F(Contract, RenderReachesTheScreenBeforeTheClickReturns) {
 }
 
 TEST_F(Contract, ThePictureSaysWhatTheSquareShowsAndRenderTellsOfTheChange) {
+  // What a screen reader would be told, against what the dialog says of a
+  // square at (left, top) of that side showing that content.
+  const auto expect = [](const std::optional<AccessiblePicture>& told, ImageContent content, int side) {
+    ASSERT_TRUE(told) << "no picture";
+    const AccessiblePicture expected = *DescribePicture(content, side);
+    EXPECT_EQ(told->name, expected.name);
+    EXPECT_EQ(told->description, expected.description);
+    EXPECT_EQ(told->rect.left, kImageMarginLeft);
+    EXPECT_EQ(told->rect.top, kImageMarginTop);
+    EXPECT_EQ(told->rect.Width(), side);
+    EXPECT_EQ(told->rect.Height(), side);
+  };
   CRenderDlg dlg;
-  Driver().Run(dlg, [](CDialogBase& d) {
+  Driver().Run(dlg, [&](CDialogBase& d) {
     Driver().Resize(d, 642, 532);
     Driver().Paint(d);
     Driver().PictureEvents(d);  // whatever the window's first showing raised
-
-    const std::optional<AccessiblePicture> pattern = Driver().Picture(d);
-    ASSERT_TRUE(pattern);
-    const AccessiblePicture expectedPattern = *DescribePicture(ImageContent::kTestPattern, 512);
-    EXPECT_EQ(pattern->name, expectedPattern.name);
-    EXPECT_EQ(pattern->description, expectedPattern.description);
-    EXPECT_EQ(pattern->rect.left, kImageMarginLeft);
-    EXPECT_EQ(pattern->rect.top, kImageMarginTop);
-    EXPECT_EQ(pattern->rect.Width(), 512);
-    EXPECT_EQ(pattern->rect.Height(), 512);
+    {
+      SCOPED_TRACE("the test pattern");
+      expect(Driver().Picture(d), ImageContent::kTestPattern, 512);
+    }
 
     Driver().Click(d, IDC_RENDER);
-    const std::optional<AccessiblePicture> scene = Driver().Picture(d);
-    ASSERT_TRUE(scene);
-    EXPECT_EQ(scene->name, DescribePicture(ImageContent::kScene, 512)->name);
-    EXPECT_EQ(scene->description, DescribePicture(ImageContent::kScene, 512)->description);
-    EXPECT_EQ(Driver().PictureEvents(d), (std::vector<std::string>{"name", "description"}));
+    {
+      SCOPED_TRACE("rendered");
+      expect(Driver().Picture(d), ImageContent::kScene, 512);
+      EXPECT_EQ(Driver().PictureEvents(d), (std::vector<std::string>{"name", "description"}));
+    }
 
     Driver().Click(d, IDC_RENDER);
     EXPECT_EQ(Driver().PictureEvents(d), std::vector<std::string>()) << "the same picture again";
@@ -219,14 +225,11 @@ TEST_F(Contract, ThePictureSaysWhatTheSquareShowsAndRenderTellsOfTheChange) {
     // follow, with no event (nothing was rendered).
     Driver().Resize(d, 650, 400);
     Driver().Paint(d);
-    const std::optional<AccessiblePicture> smaller = Driver().Picture(d);
-    ASSERT_TRUE(smaller);
-    EXPECT_EQ(smaller->rect.left, kImageMarginLeft);
-    EXPECT_EQ(smaller->rect.top, kImageMarginTop);
-    EXPECT_EQ(smaller->rect.Width(), 380);
-    EXPECT_EQ(smaller->rect.Height(), 380);
-    EXPECT_EQ(smaller->description, DescribePicture(ImageContent::kScene, 380)->description);
-    EXPECT_EQ(Driver().PictureEvents(d), std::vector<std::string>());
+    {
+      SCOPED_TRACE("smaller");
+      expect(Driver().Picture(d), ImageContent::kScene, 380);
+      EXPECT_EQ(Driver().PictureEvents(d), std::vector<std::string>());
+    }
     Driver().Click(d, kIdOk);
   });
 }
