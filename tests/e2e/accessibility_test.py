@@ -1,8 +1,8 @@
 """What a screen reader finds in the running program through AT-SPI: the
 render dialog's buttons and its picture, the picture where the square is on
 the screen and after a resize, "Render" pressed through its Action changing
-what the picture says and raising its events, and the About box's named
-icon.
+what the picture says and raising its events, the same under weston as a
+Wayland client, and the About box's named icon.
 
 Run inside a private D-Bus session (dbus-run-session): the accessibility
 bus is started there on demand, and this process is the screen reader."""
@@ -10,6 +10,7 @@ bus is started there on demand, and this process is the screen reader."""
 import contextlib
 import os
 import re
+import subprocess
 import time
 import unittest
 import warnings
@@ -20,12 +21,14 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 from image import IMAGE_LEFT, IMAGE_TOP  # noqa: E402
-from pelora_app import ABOUT_CAPTION, MAIN_CAPTION, PeloraApp  # noqa: E402
+from pelora_app import ABOUT_CAPTION, MAIN_CAPTION, PROGRAM_ENV, PeloraApp, program_path  # noqa: E402
 from program_case import ONE_TO_ONE, WINDOW_POS, ProgramCase  # noqa: E402
+from wayland_session import WaylandSession  # noqa: E402
 from x_session import XSession, wait_until  # noqa: E402
 
 A11Y_TIMEOUT = 20.0  # seconds for the program to appear on the bus, or an event to come
 SCREEN = Atspi.CoordType.SCREEN
+WINDOW = Atspi.CoordType.WINDOW
 EVENTS = ("object:property-change:accessible-name", "object:property-change:accessible-description")
 
 _TEXTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "res", "resource_texts.h")
@@ -94,8 +97,9 @@ def activate_services_in(session):
     runtime folder, where the accessibility bus puts its socket, so that
     tests side by side never share one."""
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    names = ("DISPLAY", "HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME")
-    env = {name: session.env[name] for name in names}
+    names = ("DISPLAY", "WAYLAND_DISPLAY", "HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+             "XDG_DATA_HOME")
+    env = {name: session.env[name] for name in names if name in session.env}
     bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                   "UpdateActivationEnvironment", GLib.Variant("(a{ss})", (env,)),
                   None, Gio.DBusCallFlags.NONE, 10000, None)
@@ -103,10 +107,10 @@ def activate_services_in(session):
 
 class AccessibilityTest(ProgramCase):
     @contextlib.contextmanager
-    def session(self):
-        """An X session, the accessibility bus for it, and a screen reader
-        listening on it (self.reader)."""
-        with XSession() as session:
+    def session(self, kind=XSession):
+        """A display session (X11 by default), the accessibility bus for it,
+        and a screen reader listening on it (self.reader)."""
+        with kind() as session:
             activate_services_in(session)
             self.reader = ScreenReader()
             try:
@@ -121,6 +125,7 @@ class AccessibilityTest(ProgramCase):
         return app
 
     def find_application(self, app):
+        """The program's application object on the bus; app is anything with its pid."""
         def found():
             pump()
             desktop = Atspi.get_desktop(0)
@@ -228,6 +233,32 @@ class AccessibilityTest(ProgramCase):
                                                          expected[1] + expected[3] // 2, SCREEN)
                     self.assertEqual(hit.get_role_name() if hit else None, "image")
                     self.assertIn(f"を {side} × {side} で表示", picture.get_description())
+
+    def test_on_wayland(self):
+        # A Wayland client knows no screen position of its own: its extents
+        # are given in the window's coordinates, where the square is at the
+        # margins. Input cannot reach weston's headless back end; a screen
+        # reader's Action can.
+        with self.session(WaylandSession) as session:
+            env = {**session.env, **PROGRAM_ENV, "QT_QPA_PLATFORM": "wayland",
+                   "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_WAYLAND_DISABLE_WINDOWDECORATION": "1"}
+            proc = session.spawn([program_path()], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            dialog = self.find_dialog(self.find_application(proc), MAIN_CAPTION)
+            picture = self.picture_of(dialog)
+            self.assertEqual(picture.get_name(), resource_text("PICTURE_PATTERN"))
+            d = dialog.get_extents(WINDOW)
+            side = min(d.height - 2 * IMAGE_TOP, d.width - IMAGE_LEFT - IMAGE_TOP)
+            p = picture.get_extents(WINDOW)
+            self.assertEqual((p.x, p.y, p.width, p.height), (IMAGE_LEFT, IMAGE_TOP, side, side))
+            hit = dialog.get_accessible_at_point(IMAGE_LEFT + side // 2, IMAGE_TOP + side // 2, WINDOW)
+            self.assertEqual(hit.get_role_name() if hit else None, "image")
+
+            render = children(dialog)[2]
+            self.assertEqual(render.get_name(), "Render")
+            render.do_action(0)  # Press, a push button's one action
+            self.assertTrue(self.reader.wait_heard(2), f"heard only {self.reader.heard}")
+            self.assertEqual(self.reader.heard[0], ("object:property-change:accessible-name",
+                                                    resource_text("PICTURE_SCENE")))
 
     def test_about_icon_has_a_name(self):
         with self.session() as session:

@@ -99,6 +99,8 @@ void CQtDialog::Present() {
 void CQtDialog::DrawIcon(int x, int y, IconHandle icon) { m_surface.DrawImage(x, y, icon->big); }
 
 void CQtDialog::PictureChanged(unsigned changes) {
+  // With no screen reader there, nobody to tell and no object to make.
+  if (!QAccessible::isActive()) return;
   auto* dialog = dynamic_cast<CQtDialogAccessible*>(QAccessible::queryAccessibleInterface(this));
   QAccessibleInterface* picture = dialog ? dialog->Picture() : nullptr;
   if (!picture) return;
