@@ -88,12 +88,17 @@ class ScreenReader:
             self._listener.deregister(event)
 
     def wait_heard(self, count):
-        return wait_until(lambda: (pump(), len(self.heard) >= count)[1], A11Y_TIMEOUT)
+        """True once `count` events have been heard, within the time limit."""
+        def enough():
+            pump()
+            return len(self.heard) >= count
+
+        return wait_until(enough, A11Y_TIMEOUT)
 
 
 def activate_services_in(session):
     """Has the D-Bus session start its services (the accessibility bus
-    among them) in the X session's environment: its display and its
+    among them) in the display session's environment: its display and its
     runtime folder, where the accessibility bus puts its socket, so that
     tests side by side never share one."""
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
