@@ -150,7 +150,8 @@ TEST(StringTable, ThePicturesTextsAreTheCoresStrings) {
                        IDS_PICTURE_SCENE_DESCRIPTION, IDS_PICTURE_SIZE, IDS_APPICON_NAME}) {
     SCOPED_TRACE(id);
     const wchar_t* text = nullptr;
-    const int length = LoadStringW(GetModuleHandleW(nullptr), static_cast<UINT>(id), reinterpret_cast<LPWSTR>(&text), 0);
+    const int length =
+        LoadStringW(GetModuleHandleW(nullptr), static_cast<UINT>(id), reinterpret_cast<LPWSTR>(&text), 0);
     ASSERT_GT(length, 0) << "missing from the string table";
     EXPECT_FALSE(FindString(id).empty());
     EXPECT_EQ(std::wstring(text, static_cast<std::size_t>(length)), Utf16(FindString(id)));

@@ -178,7 +178,8 @@ TEST(AboutBoxAccessibility, TheIconHasAName) {
     QAccessibleInterface* dialog = AccessibleOf(&w);
     std::vector<std::string> images;
     for (int i = 0; i < dialog->childCount(); ++i) {
-      if (dialog->child(i)->role() == QAccessible::Graphic) images.push_back(Utf8(dialog->child(i)->text(QAccessible::Name)));
+      QAccessibleInterface* child = dialog->child(i);
+      if (child->role() == QAccessible::Graphic) images.push_back(Utf8(child->text(QAccessible::Name)));
     }
     EXPECT_EQ(images, std::vector<std::string>{std::string(FindIconName(IDR_APPICON))});
     EXPECT_FALSE(images.empty() || images[0].empty());

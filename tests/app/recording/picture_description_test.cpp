@@ -21,9 +21,11 @@ TEST_F(PictureDescriptionTest, EachContentHasItsOwnTextsAndTheSizeIsWrittenIn) {
     int nameId;
     const char* size;  // the size as the description writes it
   } rows[] = {
-      {"the test pattern, one to one", ImageContent::kTestPattern, 512, IDS_PICTURE_PATTERN, "512 × 512 ﾋﾟｸｾﾙの画像を 512 × 512 で表示"},
+      {"the test pattern, one to one", ImageContent::kTestPattern, 512, IDS_PICTURE_PATTERN,
+       "512 × 512 ﾋﾟｸｾﾙの画像を 512 × 512 で表示"},
       {"the scene, shrunk", ImageContent::kScene, 380, IDS_PICTURE_SCENE, "512 × 512 ﾋﾟｸｾﾙの画像を 380 × 380 で表示"},
-      {"the scene, enlarged", ImageContent::kScene, 1024, IDS_PICTURE_SCENE, "512 × 512 ﾋﾟｸｾﾙの画像を 1024 × 1024 で表示"},
+      {"the scene, enlarged", ImageContent::kScene, 1024, IDS_PICTURE_SCENE,
+       "512 × 512 ﾋﾟｸｾﾙの画像を 1024 × 1024 で表示"},
       {"nothing fits", ImageContent::kTestPattern, 0, IDS_PICTURE_PATTERN, "512 × 512 ﾋﾟｸｾﾙの画像を 0 × 0 で表示"},
   };
   for (const Row& row : rows) {
