@@ -15,6 +15,29 @@ TEST(StringTable, HoldsTheAboutMenuItem) {
             "Pelora \u306E\uFF8A\uFF9E\uFF70\uFF7C\uFF9E\uFF6E\uFF9D\u60C5\u5831(&A)...");
 }
 
+TEST(StringTable, HoldsWhatAScreenReaderIsTold) {
+  struct Row {
+    const char* name;
+    int id;
+  } rows[] = {
+      {"the test pattern's name", IDS_PICTURE_PATTERN},
+      {"the scene's name", IDS_PICTURE_SCENE},
+      {"the test pattern's description", IDS_PICTURE_PATTERN_DESCRIPTION},
+      {"the scene's description", IDS_PICTURE_SCENE_DESCRIPTION},
+      {"the size", IDS_PICTURE_SIZE},
+      {"the icon's name", IDS_APPICON_NAME},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_FALSE(FindString(row.id).empty());
+  }
+  EXPECT_NE(FindString(IDS_PICTURE_PATTERN), FindString(IDS_PICTURE_SCENE));
+  EXPECT_NE(FindString(IDS_PICTURE_SIZE).find("%1"), std::string_view::npos) << "the image's side";
+  EXPECT_NE(FindString(IDS_PICTURE_SIZE).find("%2"), std::string_view::npos) << "the side shown";
+  EXPECT_EQ(FindIconName(IDR_APPICON), FindString(IDS_APPICON_NAME));
+  EXPECT_TRUE(FindIconName(4242).empty());
+}
+
 TEST(StringTable, UnknownNumbersGiveEmptyStrings) {
   for (int id : {0, -1, IDD_ABOUTBOX, IDD_RENDER_DIALOG, IDR_APPICON}) {
     EXPECT_TRUE(FindString(id).empty()) << id;

@@ -99,6 +99,8 @@ QWidget* CreateControl(const ControlTemplate& ctl, const DialogUnits& units, QWi
       // As a Windows icon control does, the control takes the icon's size,
       // whatever the template says.
       rect.setSize(QSize(native::IconSide(), native::IconSide()));
+      // A picture with no text: a screen reader says its name.
+      label->setAccessibleName(FromUtf8(FindIconName(ctl.resourceId)));
       widget = label;
       break;
     }

@@ -1,8 +1,10 @@
 // The render dialog's image at the environment's scale factor (the CTest
 // entries run this with QT_SCALE_FACTOR 1.25, 1.5 and 2): the square laid
 // out and sampled in device pixels, with the margins scaled, so that it is
-// as crisp as at 1 and, at 2, has room for every one of the 512 rows; and
-// the About box's icon drawn from a picture with as many device pixels.
+// as crisp as at 1 and, at 2, has room for every one of the 512 rows;
+// the About box's icon drawn from a picture with as many device pixels;
+// and the accessible picture over the square.
+#include <QAccessible>
 #include <QDialog>
 #include <QLabel>
 #include <QPixmap>
@@ -103,6 +105,37 @@ TEST(Scale, AboutIconIsThePictureOfItsDeviceSize) {
     for (int x = 0; x < side; ++x) mismatches += got.pixel(x, y) != want.pixel(x, y);
   }
   EXPECT_EQ(mismatches, 0);
+}
+
+TEST(Scale, ThePictureCoversTheSquareOnTheScreenAfterEveryResize) {
+  InitScene();
+  CRenderDlg dlg;
+  RunModal(dlg, QStringLiteral("Pelora"), [&](QDialog& w) {
+    const double ratio = w.devicePixelRatioF();
+    SCOPED_TRACE(ratio);
+    QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(&w);
+    ASSERT_NE(dialog, nullptr);
+    QAccessibleInterface* picture = dialog->child(dialog->childCount() - 1);
+    ASSERT_EQ(picture->role(), QAccessible::Graphic);
+    for (const QSize size : {w.size(), QSize(650, 400), QSize(300, 700), QSize(1000, 1000)}) {
+      SCOPED_TRACE(size.width());
+      w.resize(size);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return w.size() == size; }, 2000));
+      const ImageArea area = ImageAreaIn(dlg.GetClientRect(), dlg.GetDpi());
+      // The square's device pixels in Qt's coordinates, on the screen: the
+      // picture covers them and overhangs by less than a pixel each way.
+      const QPointF origin = w.mapToGlobal(QPointF(0, 0));
+      const QRectF square(origin.x() + area.left / ratio, origin.y() + area.top / ratio, area.side / ratio,
+                          area.side / ratio);
+      const QRectF r(picture->rect().x(), picture->rect().y(), picture->rect().width(), picture->rect().height());
+      EXPECT_TRUE(r.contains(square)) << r.x() << "," << r.y() << " " << r.width() << " x " << r.height();
+      EXPECT_LT(r.width() - square.width(), 2.0);
+      EXPECT_LT(r.height() - square.height(), 2.0);
+      const QPoint centre = square.center().toPoint();
+      EXPECT_EQ(dialog->childAt(centre.x(), centre.y()), picture);
+    }
+    w.accept();
+  });
 }
 
 }  // namespace
