@@ -210,8 +210,8 @@ class InstallerCase(unittest.TestCase):
 
 
 class Wizard:
-    """An installer or uninstaller run with its pages, driven through the
-    keyboard and mouse of the session's display."""
+    """An installer or uninstaller run with its pages, driven with the
+    mouse of the session's display."""
 
     def __init__(self, exe):
         self.display = Display()
