@@ -14,6 +14,7 @@ import subprocess
 import tempfile
 import unittest
 
+import pe_file
 import wine_session
 from wine_program import Control, Display, WineProgram, frame_buffer_picture, picture_problem, probe, wine, \
     windows
@@ -277,6 +278,9 @@ class InstallTest(InstallerCase):
 
         icon = r"C:\Program Files\Pelora\pelora.ico"
         self.assertEqual(shortcut_icon(self.shortcut).lower(), icon.lower(), "the shortcut's icon")
+        uninstaller = pe_file.PeFile(os.path.join(self.program_dir, "Uninstall.exe"))
+        self.assertIn(pe_file.ico_images(os.environ["PELORA_SETUP_ICON"]), list(uninstaller.icon_groups().values()),
+                      "the uninstaller's icon is not pelora.ico")
         values = registered()
         size = sum(os.path.getsize(os.path.join(self.program_dir, n)) for n in INSTALLED)
         for name, expected in (("DisplayName", "Pelora"),
