@@ -26,6 +26,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# pkg-config with the target's .pc files (Qt's private Gui parts find
+# xkbcommon through it).
+set(PKG_CONFIG_EXECUTABLE /usr/bin/${PELORA_CROSS_TARGET}-pkg-config CACHE FILEPATH "pkg-config for the target")
+
 # The emulator takes the arm64 dynamic loader and libraries from their
 # multiarch folders, the very ones the arm64 package depends on. No -L to
 # the cross compiler's tree: its copies are another build, and with them
