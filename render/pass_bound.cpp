@@ -7,59 +7,68 @@
 
 // Why a pixel outside the bound shows the background.
 //
-// Pixel (i, j) has the projection-space point (x, y), both exact floats in
-// [-1, 1]. With M0..M3 the rows of m, the pass forms the near point
-// Sh = (x M0 + y M1) + 0 M2 + M3 and the far point Th = Sh + M2, both
-// homogeneous, then S = Sh / Sh.w and T = Th / Th.w, the direction
-// d = normalise(T - S), and the flat triangle test (triangle.h; for the rays
-// of a camera admitted here the plain pass's test sets the same pixels).
-// Hatted names are the computed floats; u = 2^-24, g_k = k u / (1 - k u).
+// Pixel (i, j) has the projection-space point (x, y), exact floats in
+// [-1, 1]. With M0..M3 the rows of m, the pass forms the homogeneous near
+// point Sh = (x M0 + y M1) + 0 M2 + M3 and far point Th = Sh + M2, the
+// points S = Sh / Sh.w and T = Th / Th.w, the direction d = normalise(T - S)
+// and the flat triangle test (triangle.h: for the rays of a camera admitted
+// here it keeps the pixels the plain pass's test keeps). A hat marks what
+// the pass computes; u = 2^-24, g_k = k u / (1 - k u); |X| is the largest
+// of |X.x|, |X.y| and |X.z|.
 //
-// 1. The ray and its point on the plane. Ŝh is Sh within g3 A_s per
-//    component (A_s: |M0| + |M1| + |M3| there), Ŝ is Ŝh / Ŝh.w within g2,
-//    so Ŝ is S within δs (below, over all pixels); T̂ is T within δt
-//    likewise. d̂ = (T̂ - Ŝ)(1 + g2) / len per component, so the computed
-//    ray is the line through Ŝ and T̂' = Ŝ + len d̂, which is T within
-//    δT' = δt + g2 |T̂ - Ŝ|. Where the ray passes the plane test,
-//    d̂.z n.z < -0.00001 with n.z > 0, so Δ = Ŝ.z - T̂'.z > 0. The line
-//    meets z = 0 at q = Ŝ + λ (T̂' - Ŝ), λ = Ŝ.z / Δ; the pass's t and p
-//    are q within g5 (|q| + |q - Ŝ|) per component.
-// 2. An edge. With the edge's start a and its vector e, the side is the
-//    affine c(X) = e.x (X.y - a.y) - e.y (X.x - a.x); the pass keeps the
-//    ray where its ĉ = c(p̂) within g3 |e|1 (|p̂| + |a|), times n.z, is not
-//    above 0, so c(q) <= |e|1 g5 (3 |q| + 2 |q - Ŝ| + |a|) + 2^-149. As c
-//    is affine, c(q) Δ = N(Ŝ, T̂') with N(S, T) = S.z c(T) - T.z c(S), and
-//    |q - Ŝ| Δ = |Ŝ.z| |T̂' - Ŝ|, |q| Δ <= 4 R'^2, Δ <= 2 R', where R'
-//    bounds every component of Ŝ and T̂'. N is bilinear, so from Ŝ, T̂' to
-//    S, T it moves by at most |e|1 (δs + δT') (2 R' + |a|). A kept ray thus
-//    has N(S, T) <= B, B = |e|1 (g5 (16 R'^2 + 2 |a| R') +
-//    (δs + δT') (2 R' + |a|)) + 2^-149 2 R'.
-// 3. In the image. N(S, T) = g(x, y) / (Sh.w Th.w), where
-//    g(x, y) = Sh.z c~(M2) - M2.z c~(Sh), c~ being c made homogeneous
-//    (c~(X) = e.x (X.y - a.y X.w) - e.y (X.x - a.x X.w)): g is affine in
-//    x and y. With σ the sign of Sh.w Th.w (one sign over the image), a
-//    pixel that any ray of the pass can meet the triangle through has
-//    σ g(x, y) <= B W for each of the three edges, W bounding |Sh.w Th.w|.
-// 4. The bounds over the image. Sh.w, Th.w and each T.k - S.k (which is
-//    (M2.k Sh.w - M2.w Sh.k) / (Sh.w Th.w)) are affine or fractions of
-//    affine functions of (x, y), so over the square [-1, 1]^2 that holds
-//    every pixel centre their extremes lie at its corners, as long as the
-//    denominator keeps its sign there. That gives δs, δt, R' and W, doubled
-//    for the terms of second order (each relative error here is below
-//    1e-3). One component of T - S stays apart from zero by more than
-//    δs + δt, so no ray has a direction of length 0 (a NaN ray would pass
-//    every test and show the triangle).
-// 5. Arithmetic here. Everything is formed in double, the bounds rounded
-//    up by a factor 2 or more; g's coefficients and their evaluation
-//    carry a relative error below 1e-14 of their terms' magnitudes, which
-//    the limit adds. Along a row the evaluated σ g is monotonic in the
-//    column (rounding is), so each edge keeps a run of columns that starts
-//    or ends the row, found exactly by stepping from an estimate; rows and
-//    columns of the bound are those the three edges keep together.
+// 1. The ray. Each component of Ŝh is Sh's within the rounding of two
+//    products and two sums (of the last sum alone where M0 and M1 are zero
+//    there, as every other term is then exact). Ŝ = Ŝh (1 / Ŝh.w) is
+//    Ŝh* / Ŝh.w with Ŝh* within g2 of Ŝh in x, y and z, so Ŝh* = Sh + α,
+//    α bounded over the image; T̂ likewise, with Th + β. d̂ is
+//    (T̂ - Ŝ)(1 + g2) / len per component, so the pass's ray is the line
+//    through Ŝ and T̂' = Ŝ + len d̂ = T̂h' / T̂h.w, where T̂h' = Th + β' and β'
+//    adds g2 |T̂h.w (T̂ - Ŝ)| to β.
+// 2. Its point on the plane. Where the ray passes the plane test,
+//    d̂.z n.z < -0.00001 with n.z > 0, so Δ = Ŝ.z - T̂'.z > 0, and the line
+//    meets z = 0 at q = Ŝ + λ (T̂' - Ŝ), λ = Ŝ.z / Δ. The pass's p̂ is q
+//    within g5 (|q| + |q - Ŝ|) per component (t, its product and the sum).
+// 3. An edge. With a the edge's start and e its vector, the side of X is
+//    the affine c(X) = e.x (X.y - a.y) - e.y (X.x - a.x). The pass keeps
+//    the ray where ĉ n.z is not above 0, ĉ being c(p̂) within
+//    g3 |e|1 (|p̂| + |a|); so there
+//    c(q) <= |e|1 g5 (3 |q| + 2 |q - Ŝ| + |a|) + 2^-149. As c is affine,
+//    c(q) Δ = Ŝ.z c(T̂') - T̂'.z c(Ŝ) = Nh(Ŝh*, T̂h') / (Ŝh.w T̂h.w) with the
+//    bilinear Nh(A, B) = A.z c~(B) - B.z c~(A) of homogeneous points,
+//    c~(X) = e.x (X.y - a.y X.w) - e.y (X.x - a.x X.w). With σ the sign of
+//    Sh.w Th.w, and |q - Ŝ| Δ = |Ŝ.z| |T̂' - Ŝ|, that gives
+//    σ Nh(Ŝh*, T̂h') <= |e|1 g5 (8 P1 + |a| P2) + 2^-149 P2, where
+//    P1 = |Ŝh*| (|T̂h'| + |Ŝ| |T̂h.w|) and P2 = (|Ŝ| |T̂h.w| + |T̂h'|) |Ŝh.w|
+//    (their largest values). From (Ŝh*, T̂h') to (Sh, Th), Nh moves by at
+//    most what its expansion in α and β' gives, with |c~(X)| at most
+//    |e|1 (|X| + |a| |X.w|).
+// 4. In the image. Nh(Sh, Th) = Sh.z c~(M2) - M2.z c~(Sh) = g(x, y) is
+//    affine in x and y. A pixel that the pass can show the triangle
+//    through has σ g(x, y) <= B for each of the three edges, B being the
+//    sum of the two bounds of 3.
+// 5. The bounds over the image. Each component of Sh and Th is affine in
+//    (x, y), and of S and T a fraction of affine functions; over the
+//    square [-1, 1]^2 that holds every pixel centre their extremes lie at
+//    its corners while w keeps its sign there, which is checked, with α.w
+//    and β.w below a quarter of |w|. That gives α, β, β', P1, P2 and B, all
+//    doubled for the terms of second order. (T - S) Sh.w Th.w =
+//    M2 Sh.w - M2.w Sh is affine too: along its direction at the image's
+//    centre it stays apart from zero by more than twice the errors of Ŝ
+//    and T̂, so no ray has a direction of length 0 (that ray would be NaN,
+//    pass every test and show the triangle).
+// 6. The arithmetic here. Everything is formed in double, and the bounds
+//    rounded up as said; g's coefficients and their evaluation carry a
+//    relative error below 1e-14 of their terms' magnitudes, which the
+//    limit adds, as it adds 1e-30 (1 + P1 + P2) for results that
+//    underflow. Along a row the evaluated σ g is monotonic in the column
+//    (rounding is), so each edge keeps a run of columns at the start or
+//    the end of the row, found exactly by stepping from an estimate; the
+//    bound is the columns all three keep.
 //
-// A camera outside these conditions (not finite, a w of either point that
-// changes sign over the image or lies within 1e3 of its rounding, points
-// beyond 1e15, both ends of some ray too close) gets every pixel traced.
+// A camera outside these conditions (a matrix that is not finite, a w that
+// changes sign over the image or comes within four times its rounding of
+// zero, points beyond 1e15, the ends of a ray too close together) gets
+// every pixel traced.
 
 namespace {
 
@@ -85,6 +94,7 @@ constexpr double kCorners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 // of its x, y and z over w, and the sign of w (0 when w is zero at a
 // corner or changes sign).
 struct Extremes {
+  Point4 max = {0, 0, 0, 0};  // of each |component|
   double w_min = INFINITY;
   double w_max = 0;
   double xyz_max = 0;
@@ -95,6 +105,8 @@ Extremes CornerExtremes(const Point4& m0, const Point4& m1, const Point4& c) {
   double signs = 0;
   for (const auto& [x, y] : kCorners) {
     const Point4 p = Combine(x, m0, y, m1, c);
+    e.max = {std::max(e.max.x, std::fabs(p.x)), std::max(e.max.y, std::fabs(p.y)),
+             std::max(e.max.z, std::fabs(p.z)), std::max(e.max.w, std::fabs(p.w))};
     e.w_min = std::min(e.w_min, std::fabs(p.w));
     e.w_max = std::max(e.w_max, std::fabs(p.w));
     e.xyz_max = std::max(e.xyz_max, MaxXyz(p) / std::fabs(p.w));
@@ -182,37 +194,62 @@ bool SetUpBound(PassBound* bound, const Matrix& m, const TriangleSetUp& tri) {
   const Extremes t = CornerExtremes(m0, m1, far_c);
   if (s.sign == 0 || t.sign == 0) return false;
 
-  // The spread of each sum's terms: the rounding of Ŝh and T̂h scales with it.
-  const auto spread = [&](bool far, auto k) {
-    return std::fabs(m0.*k) + std::fabs(m1.*k) + (far ? std::fabs(m2.*k) : 0) + std::fabs(m3.*k);
+  // The rounding of Ŝh and T̂h per component over the image: products and
+  // sums, the sum with M2 exact where M0 and M1 have zeros there.
+  const auto sum_error = [&](bool far, double Point4::*k) {
+    const double products = std::fabs(m0.*k) + std::fabs(m1.*k);
+    const double with_m2 = products == 0 ? 0 : std::fabs(m2.*k);
+    return far ? Gamma(2) * (t.max.*k + 3 * products + with_m2)
+               : Gamma(2) * (s.max.*k + 2 * products);
   };
-  const double s_spread =
-      std::max({spread(false, &Point4::x), spread(false, &Point4::y), spread(false, &Point4::z)});
-  const double t_spread =
-      std::max({spread(true, &Point4::x), spread(true, &Point4::y), spread(true, &Point4::z)});
-  const double s_w = Gamma(3) * spread(false, &Point4::w) / s.w_min;  // relative error of Ŝh.w
-  const double t_w = Gamma(4) * spread(true, &Point4::w) / t.w_min;
-  if (!(s_w <= 1e-3 && t_w <= 1e-3)) return false;
-
-  const double delta_s = 2 * (Gamma(3) * s_spread / s.w_min + s.xyz_max * s_w + Gamma(2) * s.xyz_max);
-  const double delta_t = 2 * (Gamma(4) * t_spread / t.w_min + t.xyz_max * t_w + Gamma(2) * t.xyz_max);
-  const double delta_t_line =
-      delta_t + 2 * Gamma(2) * (s.xyz_max + t.xyz_max + delta_s + delta_t);
-  const double r = std::max(s.xyz_max, t.xyz_max) + delta_s + delta_t_line;
-  if (!(r <= 1e15)) return false;
-
-  // T - S apart from zero in one component over the whole image.
-  const double w_bound = s.w_max * t.w_max;
-  double gap = 0;
+  // α and β: how far Ŝh* and T̂h* lie from Sh and Th, in x, y, z (the
+  // largest) and in w; doubled, for the terms of second order.
+  double alpha = 0;
+  double beta = 0;
   for (auto k : {&Point4::x, &Point4::y, &Point4::z}) {
-    gap = std::max(gap, AffineMinimum([&](double x, double y) {
-                     const Point4 p = Combine(x, m0, y, m1, m3);
-                     return m2.*k * p.w - m2.w * p.*k;
-                   }) / w_bound);
+    const double near = sum_error(false, k);
+    const double far = sum_error(true, k);
+    alpha = std::max(alpha, 2 * (near + Gamma(2) * (s.max.*k + near)));
+    beta = std::max(beta, 2 * (far + Gamma(2) * (t.max.*k + far)));
   }
+  const double alpha_w = 2 * sum_error(false, &Point4::w);
+  const double beta_w = 2 * sum_error(true, &Point4::w);
+  if (!(alpha_w <= 0.25 * s.w_min && beta_w <= 0.25 * t.w_min)) return false;
+
+  // Ŝ and T̂ within δs and δt of S and T; both far from infinity.
+  const double delta_s = (alpha + s.xyz_max * alpha_w) / (s.w_min - alpha_w);
+  const double delta_t = (beta + t.xyz_max * beta_w) / (t.w_min - beta_w);
+  const double r_s = s.xyz_max + delta_s;
+  if (!(r_s <= 1e15 && t.xyz_max + delta_t <= 1e15)) return false;
+
+  // T - S apart from zero over the whole image along v, its direction at
+  // the image's centre: (T - S) (Sh.w Th.w) = M2 Sh.w - M2.w Sh is affine.
+  const auto apart = [&](double x, double y) {
+    const Point4 p = Combine(x, m0, y, m1, m3);
+    return Point4{m2.x * p.w - m2.w * p.x, m2.y * p.w - m2.w * p.y, m2.z * p.w - m2.w * p.z, 0};
+  };
+  const Point4 v = apart(0, 0);
+  const double v_1 = std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z);
+  const double gap = AffineMinimum([&](double x, double y) {
+                       const Point4 d = apart(x, y);
+                       return v.x * d.x + v.y * d.y + v.z * d.z;
+                     }) /
+                     (s.w_max * t.w_max * v_1);
   if (!(gap > 2 * (delta_s + delta_t) && gap > 1e-15)) return false;
 
+  // The line's far point T̂h' adds the rounding of the direction to T̂h*.
+  const double h_s = std::max({s.max.x, s.max.y, s.max.z}) + alpha;
+  const double h_s_w = s.w_max + alpha_w;
+  const double h_t_w = t.w_max + beta_w;
+  const double w_ratio = h_t_w / (s.w_min - alpha_w);
+  const double beta_line =
+      beta + 2 * Gamma(2) * (std::max({t.max.x, t.max.y, t.max.z}) + beta + w_ratio * h_s);
+  const double h_t = std::max({t.max.x, t.max.y, t.max.z}) + beta_line;
+  const double p1 = h_s * h_t + r_s * h_s * h_t_w;
+  const double p2 = (r_s * h_t_w + h_t) * h_s_w;
+
   EdgeLine lines[3];
+  const double sign = s.sign * t.sign;
   for (int e = 0; e < 3; ++e) {
     const double ex = tri.edge[e].x;
     const double ey = tri.edge[e].y;
@@ -232,15 +269,20 @@ bool SetUpBound(PassBound* bound, const Matrix& m, const TriangleSetUp& tri) {
       return c2_terms * std::fabs(row.z) + std::fabs(m2.z) * side_terms(row);
     };
     const double e_1 = std::fabs(ex) + std::fabs(ey);
-    const double a_max = std::max(std::fabs(ax), std::fabs(ay));
-    const double b = e_1 * (Gamma(5) * (16 * r * r + 2 * a_max * r) +
-                            (delta_s + delta_t_line) * (2 * r + a_max)) +
-                     0x1p-149 * 2 * r;
+    const double a = std::max(std::fabs(ax), std::fabs(ay));
+    const double h_t_bare = h_t - beta_line;
+    const double h_s_bare = h_s - alpha;
+    const double moved =
+        e_1 * (alpha * (h_t_bare + a * t.w_max + beta_line + a * beta_w) +
+               h_s_bare * (beta_line + a * beta_w) +
+               beta_line * (h_s_bare + a * s.w_max + alpha + a * alpha_w) +
+               h_t_bare * (alpha + a * alpha_w));
+    const double b = e_1 * Gamma(5) * (8 * p1 + a * p2) + moved + 1e-30 * (1 + p1 + p2);
     EdgeLine& line = lines[e];
-    line.a = s.sign * t.sign * coefficient(m0);
-    line.b = s.sign * t.sign * coefficient(m1);
-    line.c = s.sign * t.sign * coefficient(m3);
-    line.limit = 2 * b * w_bound + 1e-30 * (1 + r) + 1e-14 * (terms(m0) + terms(m1) + terms(m3));
+    line.a = sign * coefficient(m0);
+    line.b = sign * coefficient(m1);
+    line.c = sign * coefficient(m3);
+    line.limit = 2 * b + 1e-14 * (terms(m0) + terms(m1) + terms(m3));
     if (!std::isfinite(line.limit) || !std::isfinite(line.a) || !std::isfinite(line.b) ||
         !std::isfinite(line.c)) {
       return false;
