@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "pixel_ray.h"
 
@@ -131,9 +132,11 @@ double AffineMinimum(K k) {
 }
 
 // One edge's condition in the image: a pixel can be inside only where
-// a x + b y + c <= limit.
+// a x + b y + c <= limit. Where a is not zero, the boundary's x is about
+// x0 + x_per_y y.
 struct EdgeLine {
   double a, b, c, limit;
+  double x0, x_per_y;
 };
 
 double ProjectionX(int j) { return ToProjection(PixelCentre(j)); }
@@ -157,8 +160,8 @@ void KeepColumns(int* begin, int* end, const EdgeLine& line, double y) {
     if (!(offset <= line.limit)) *end = *begin;
     return;
   }
-  // Where a x + offset = limit, as a column: x = 1 - (2 j + 1) / IMAGE_SIZE.
-  const double x = std::clamp((line.limit - offset) / line.a, -2.0, 2.0);
+  // The boundary as a column: x = 1 - (2 j + 1) / IMAGE_SIZE.
+  const double x = std::clamp(line.x0 + line.x_per_y * y, -2.0, 2.0);
   const double column = ((1 - x) * IMAGE_SIZE - 1) / 2;
   if (line.a > 0) {  // x falls along the row: the edge keeps the row's end
     *begin = std::max(*begin, FirstHolding(column, holds));
@@ -287,13 +290,22 @@ bool SetUpBound(PassBound* bound, const Matrix& m, const TriangleSetUp& tri) {
         !std::isfinite(line.c)) {
       return false;
     }
+    line.x0 = line.a == 0 ? 0 : (line.limit - line.c) / line.a;
+    line.x_per_y = line.a == 0 ? 0 : -line.b / line.a;
   }
+  // The edges that keep whole rows or none first: a row they empty needs
+  // no more.
+  std::sort(std::begin(lines), std::end(lines),
+            [](const EdgeLine& l, const EdgeLine& r) { return std::fabs(l.a) < std::fabs(r.a); });
 
   for (int i = 0; i < IMAGE_SIZE; ++i) {
     const double y = ToProjection(PixelCentre(i));
     int begin = 0;
     int end = IMAGE_SIZE;
-    for (const EdgeLine& line : lines) KeepColumns(&begin, &end, line, y);
+    for (const EdgeLine& line : lines) {
+      KeepColumns(&begin, &end, line, y);
+      if (begin >= end) break;
+    }
     if (begin >= end) begin = end = 0;
     bound->begin[i] = static_cast<std::int16_t>(begin);
     bound->end[i] = static_cast<std::int16_t>(end);
