@@ -133,7 +133,8 @@ void BM_SetUpBound(benchmark::State& state) {
 BENCHMARK(BM_SetUpBound)->Unit(benchmark::kMicrosecond);
 
 // The baseline lane set (4 lanes, SSE2 on x86-64) against the wide one
-// (8 lanes, AVX2), for the scene's camera, with either ray set-up.
+// (8 lanes, AVX2), for the scene's camera, with either ray set-up, each
+// tracing every pixel: the lanes' arithmetic, undiluted by the bound.
 void BM_WideVsBaseline(benchmark::State& state, RaySetUp ray_set_up) {
   if (!HasLaneSet(LaneSet::kWide)) {
     state.SkipWithError("this processor lacks the wide lane set");
@@ -141,8 +142,9 @@ void BM_WideVsBaseline(benchmark::State& state, RaySetUp ray_set_up) {
   }
   InitScene();
   Compare(
-      state, "baseline", [=] { RenderImageLanes(LaneSet::kBaseline, ray_set_up); },
-      [=] { RenderImageLanes(LaneSet::kWide, ray_set_up); });
+      state, "baseline",
+      [=] { RenderImageLanes(LaneSet::kBaseline, ray_set_up, Tracing::kEveryPixel); },
+      [=] { RenderImageLanes(LaneSet::kWide, ray_set_up, Tracing::kEveryPixel); });
 }
 BENCHMARK_CAPTURE(BM_WideVsBaseline, General, RaySetUp::kGeneral)
     ->UseManualTime()
