@@ -205,5 +205,6 @@ bool RenderImageLanes(LaneSet lane_set, RaySetUp ray_set_up, Tracing tracing) {
   } else {
     RenderBaseline(pass, ray_set_up, &rows);
   }
+  SetImageContent(ImageContent::kScene);
   return true;
 }
