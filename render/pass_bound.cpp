@@ -87,7 +87,9 @@ Point4 Combine(double x, const Point4& a, double y, const Point4& b, const Point
           x * a.w + y * b.w + c.w};
 }
 
-double MaxXyz(const Point4& p) { return std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}); }
+double MaxXyz(const Point4& p) {
+  return std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+}
 
 constexpr double kCorners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 
@@ -258,7 +260,9 @@ bool SetUpBound(PassBound* bound, const Matrix& m, const TriangleSetUp& tri) {
     const double ey = tri.edge[e].y;
     const double ax = tri.pos[e].x;
     const double ay = tri.pos[e].y;
-    const auto side = [&](const Point4& p) { return ex * (p.y - ay * p.w) - ey * (p.x - ax * p.w); };
+    const auto side = [&](const Point4& p) {
+      return ex * (p.y - ay * p.w) - ey * (p.x - ax * p.w);
+    };
     const auto side_terms = [&](const Point4& p) {
       return std::fabs(ex) * (std::fabs(p.y) + std::fabs(ay * p.w)) +
              std::fabs(ey) * (std::fabs(p.x) + std::fabs(ax * p.w));
@@ -275,11 +279,10 @@ bool SetUpBound(PassBound* bound, const Matrix& m, const TriangleSetUp& tri) {
     const double a = std::max(std::fabs(ax), std::fabs(ay));
     const double h_t_bare = h_t - beta_line;
     const double h_s_bare = h_s - alpha;
-    const double moved =
-        e_1 * (alpha * (h_t_bare + a * t.w_max + beta_line + a * beta_w) +
-               h_s_bare * (beta_line + a * beta_w) +
-               beta_line * (h_s_bare + a * s.w_max + alpha + a * alpha_w) +
-               h_t_bare * (alpha + a * alpha_w));
+    const double moved = e_1 * (alpha * (h_t_bare + a * t.w_max + beta_line + a * beta_w) +
+                                h_s_bare * (beta_line + a * beta_w) +
+                                beta_line * (h_s_bare + a * s.w_max + alpha + a * alpha_w) +
+                                h_t_bare * (alpha + a * alpha_w));
     const double b = e_1 * Gamma(5) * (8 * p1 + a * p2) + moved + 1e-30 * (1 + p1 + p2);
     EdgeLine& line = lines[e];
     line.a = sign * coefficient(m0);

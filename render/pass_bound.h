@@ -23,9 +23,9 @@ void BoundEveryPixel(PassBound* bound);
 // triangle tri, flat as IsFlat() tells. Outside it the plain pass writes
 // the background, for certain: the reasoning, with its floating-point
 // margin, is in pass_bound.cpp. Returns false, with every pixel in the
-// bound, for a camera the reasoning does not cover (a matrix that is not
-// finite, or one whose near or far points come near infinity or near the
-// eye somewhere in the image).
+// bound, for a camera the reasoning does not cover: a matrix that is not
+// finite, a near or far point whose w changes sign over the image or comes
+// near zero, points near infinity, a ray whose two ends nearly meet.
 bool SetUpBound(PassBound* bound, const Matrix& m, const TriangleSetUp& tri);
 
 // The pixels of one row from column begin to end, multiples of F's lane

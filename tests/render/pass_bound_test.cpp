@@ -50,13 +50,12 @@ void ExpectEveryPixel(const PassBound& bound) {
 
 // The cameras whose bound hugs the triangle: each row's columns reach at
 // most kSlack beyond the plain pass's triangle pixels, and its rows at most
-// kSlack beyond the triangle's. (Elsewhere the bound may be wider: where the plane lies
-// behind the near plane, or nearly edge-on.)
-const char* const kHugging[] = {"Scene",        "Closer",          "MirroredAndMoved",
-                                "FromBehind",   "Rolled",          "Oblique",
-                                "Grazing",      "ApexOnTopRow",    "PartlyOffScreen",
-                                "Tiny",         "BetweenPixelCentres", "EdgeOn",
-                                "BehindCamera", "VertexBehindEye"};
+// kSlack beyond the triangle's. (Elsewhere the bound may be wider: where
+// the plane lies before the near plane, or nearly edge-on.)
+const char* const kHugging[] = {
+    "Scene",   "Closer",  "MirroredAndMoved", "FromBehind",      "Rolled",
+    "Oblique", "Grazing", "ApexOnTopRow",     "PartlyOffScreen", "Tiny",
+    "EdgeOn",  "BehindCamera", "BetweenPixelCentres", "VertexBehindEye"};
 constexpr int kSlack = 2;
 
 bool Hugs(const char* name) {
@@ -197,11 +196,11 @@ TEST(PassBoundRandomCameras, TraceAsEveryPixelDoes) {
     if (outside == 0 && same) continue;
     ++failures;
     ADD_FAILURE() << outside << " triangle pixels outside the bound, "
-                  << (same ? "the same image" : "another image") << "; camera " << k << ": from (" << c.from.x << ", " << c.from.y << ", "
-                  << c.from.z << ") at (" << c.look_at.x << ", " << c.look_at.y << ", "
-                  << c.look_at.z << ") up (" << c.up.x << ", " << c.up.y << ", " << c.up.z
-                  << "), fov " << c.fov_y << ", aspect " << c.aspect << ", near " << c.z_near
-                  << ", far " << c.z_far;
+                  << (same ? "the same image" : "another image") << "; camera " << k << ": from ("
+                  << c.from.x << ", " << c.from.y << ", " << c.from.z << ") at (" << c.look_at.x
+                  << ", " << c.look_at.y << ", " << c.look_at.z << ") up (" << c.up.x << ", "
+                  << c.up.y << ", " << c.up.z << "), fov " << c.fov_y << ", aspect " << c.aspect
+                  << ", near " << c.z_near << ", far " << c.z_far;
   }
   InitScene();
 }
