@@ -9,8 +9,9 @@ import tempfile
 import unittest
 
 from exit_test import free_display_number, run_without_display
-from pelora_app import program_path
+from pelora_app import PeloraApp, program_path
 from qt_plugins import program_without, without_wayland, without_xcb
+from x_session import XSession
 
 NO_SERVER = f":{free_display_number()}"
 NO_SOCKET = "wayland-nonesuch"
@@ -106,6 +107,29 @@ class StartupErrorTest(unittest.TestCase):
                                            dict(changes, QT_QPA_PLATFORM="xcb", DISPLAY=NO_SERVER))
                 err = done.stderr.decode("utf-8", errors="replace")
                 self.assertEqual((done.returncode, err, done.stdout), (1, f"pelora: {line}\n", b""), name)
+
+
+class UsableScaleTest(unittest.TestCase):
+    # name; the settings; the client area's size in screen pixels (None:
+    # the font decides). Each end of the usable range gives a window that
+    # is mapped, takes the focus and is drawn at that scale, with nothing on
+    # stderr.
+    CASES = [
+        ("the smallest scale factor", {"QT_SCALE_FACTOR": "0.5"}, (286, 222)),
+        ("the largest scale factor", {"QT_SCALE_FACTOR": "8"}, (4568, 3552)),
+        ("the smallest font resolution", {"QT_FONT_DPI": "48"}, None),
+        ("the largest font resolution", {"QT_FONT_DPI": "768"}, None),
+    ]
+
+    def test_each_end_of_the_range_shows_the_dialog(self):
+        for name, settings, size in self.CASES:
+            with self.subTest(case=name), XSession() as session:
+                app = PeloraApp(session, env=settings)  # fails unless the window shows and takes the focus
+                client = app.geometry()[2:]
+                if size:
+                    self.assertEqual(client, size, name)
+                self.assertGreater(min(client), 0, name)
+                self.assertEqual(app.stderr(), "", name)
 
 
 if __name__ == "__main__":
