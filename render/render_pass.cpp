@@ -195,5 +195,6 @@ bool RenderImageLanes(LaneSet lane_set, RaySetUp ray_set_up) {
   } else {
     RenderBaseline(pass, ray_set_up, &rows);
   }
+  SetImageContent(ImageContent::kScene);
   return true;
 }

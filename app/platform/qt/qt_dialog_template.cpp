@@ -76,8 +76,15 @@ QString StaticText(std::string_view text, unsigned style) {
   return shown;
 }
 
+QPixmap IconPixmap(const IconResource& icon, qreal ratio) {
+  const int side = ratio > 1 ? static_cast<int>(std::lround(native::IconSide() * ratio)) : native::IconSide();
+  QPixmap pixmap = QPixmap::fromImage(PictureOfSide(icon, side));
+  pixmap.setDevicePixelRatio(side == native::IconSide() ? 1.0 : ratio);
+  return pixmap;
+}
+
 QWidget* CreateControl(const ControlTemplate& ctl, const DialogUnits& units, QWidget* parent) {
-  const QRect rect = ToPixels(units, ctl.x, ctl.y, ctl.cx, ctl.cy);
+  QRect rect = ToPixels(units, ctl.x, ctl.y, ctl.cx, ctl.cy);
   QWidget* widget = nullptr;
   switch (ctl.kind) {
     case ControlKind::DefPushButton:
@@ -95,11 +102,14 @@ QWidget* CreateControl(const ControlTemplate& ctl, const DialogUnits& units, QWi
     case ControlKind::Icon: {
       auto* label = new QLabel(parent);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-      // The icon at the control's size: the icon's own image where one has
-      // that size, the nearest larger one scaled down otherwise.
       if (const IconResource* icon = FindIconResource(ctl.resourceId)) {
-        label->setPixmap(icon->icon.pixmap(rect.size()));
+        label->setPixmap(IconPixmap(*icon, parent->devicePixelRatioF()));
       }
+      // As a Windows icon control does, the control takes the icon's size,
+      // whatever the template says.
+      rect.setSize(QSize(native::IconSide(), native::IconSide()));
+      // A picture with no text: a screen reader says its name.
+      label->setAccessibleName(FromUtf8(FindIconName(ctl.resourceId)));
       widget = label;
       break;
     }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QFont>
+#include <QPixmap>
 #include <QRect>
 #include <Qt>
 
+#include "qt_icon.h"
 #include "resources.h"
 
 class QWidget;
@@ -44,8 +46,15 @@ Qt::WindowFlags DialogWindowFlags(unsigned style, bool owned);
 
 // Creates the control as a child of `parent` at its place in pixels.
 // Push buttons are tab stops and ignore right clicks; static texts show
-// "&" literally with kCtlNoPrefix and drop access-key markers otherwise.
+// "&" literally with kCtlNoPrefix and drop access-key markers otherwise; an
+// icon control is the icon's size (IconPixmap at the parent's scale).
 QWidget* CreateControl(const ControlTemplate& ctl, const DialogUnits& units, QWidget* parent);
+
+// What an icon control shows at device-pixel ratio `ratio`: the icon's
+// 32 x 32 picture at 1 (and below), and at a larger ratio the picture of the
+// design with as many device pixels, not the 32 pixel one scaled up; either
+// way 32 x 32 in the dialog's own pixels.
+QPixmap IconPixmap(const IconResource& icon, qreal ratio);
 
 // A static text as shown: "&&" gives "&", a single "&" marks an access key
 // and is dropped; with kCtlNoPrefix the text is shown as it stands.
