@@ -3,7 +3,8 @@
 directory, with a display of its own (Xvfb and openbox, the end-to-end
 tests' XSession).
 
-The prefix gets no Mono or Gecko (WINEDLLOVERRIDES), and the dialog font
+The prefix gets no Mono, no Gecko and no menu builder (WINEDLLOVERRIDES), so
+that nothing is written outside its directory, and the dialog font
 "ＭＳ Ｐゴシック" is mapped to IPAPGothic, a Japanese gothic Debian ships. Its
 wineserver runs for the whole run, so that the programs under test do not
 each start one; when the run ends, or fails, or is interrupted, the
@@ -42,6 +43,10 @@ FONT_REPLACEMENTS = {"ＭＳ Ｐゴシック": "IPAPGothic"}
 FONT_FILE = "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf"
 
 BOOT_TIMEOUT = 120.0  # seconds for a new prefix
+
+# What every prefix of the tests loads in place of Wine's own: no Mono, no
+# Gecko, no menu builder.
+WINEDLLOVERRIDES = "mscoree,mshtml=;winemenubuilder.exe=d"
 
 
 def _find(*candidates):
@@ -147,8 +152,10 @@ class WinePrefix:
         self.env.update({
             "WINEPREFIX": self.path,
             "WINEARCH": "win64",
-            # No Mono and no Gecko, so that no installer prompt appears.
-            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+            # No Mono and no Gecko, so that no installer prompt appears; no
+            # menu builder, which would write the .desktop files of every
+            # shortcut made into the caller's home folder.
+            "WINEDLLOVERRIDES": WINEDLLOVERRIDES,
             "WINEDEBUG": "-all",
             "WINESERVER": WINESERVER,
             "TMPDIR": self.tmp,
