@@ -8,9 +8,10 @@
 
 // The usable range of a scale factor. At half size the 9-point dialog
 // font is 6 pixels high, about the least that can be read; at eight times
-// the dialog is 4,568 pixels wide, as wide as the widest screens. Beyond
-// these the window shrinks to nothing (Qt maps none at all at 0) or grows
-// past what the window system can place.
+// the dialog is 4,568 pixels wide, wider than all but the largest screens.
+// Beyond these the window shrinks towards nothing (at 0 Qt maps none at
+// all, at 0.01 it is 6 x 4 pixels) or grows towards the 32,767 pixels an
+// X11 window ends at.
 constexpr double kMinScaleFactor = 0.5;
 constexpr double kMaxScaleFactor = 8.0;
 
