@@ -23,7 +23,7 @@ CQtDialog::CQtDialog(CModalEvents& events, const DialogTemplate& tpl, QWidget* o
   setWindowTitle(QString::fromUtf8(tpl.caption.data(), static_cast<qsizetype>(tpl.caption.size())));
 
   setFont(DialogFont(tpl));
-  const DialogUnits units = MeasureDialogUnits(font());
+  const DialogUnits units = MeasureDialogUnits(font(), logicalDpiY());
   CreateControls(tpl, units);
 
   const QSize client = ToPixels(units, 0, 0, tpl.cx, tpl.cy).size();

@@ -31,11 +31,20 @@ QFont DialogFont(const DialogTemplate& tpl) {
   return font;
 }
 
-DialogUnits MeasureDialogUnits(const QFont& font) {
+DialogUnits MeasureDialogUnits(const QFont& font, int logicalDpi) {
   const QFontMetrics metrics(font);
-  const int letters = metrics.horizontalAdvance(
-      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  return {AverageCharWidth(letters), metrics.height()};
+  const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  const bool drawn = std::all_of(letters.begin(), letters.end(), [&](QChar c) { return metrics.inFont(c); });
+  if (!drawn) return FallbackDialogUnits(static_cast<int>(std::lround(font.pointSizeF() * logicalDpi / 72.0)));
+  return {AverageCharWidth(metrics.horizontalAdvance(letters)), metrics.height()};
+}
+
+DialogUnits FallbackDialogUnits(int pixelSize) {
+  // IPAPGothic, the template font's stand-in, at 9 points and 96 dpi: 12
+  // pixels to the em, an average letter 7 wide, a line 13 high.
+  constexpr int kEm = 12, kAverage = 7, kLine = 13;
+  const auto scaled = [&](int value) { return std::max(1, (value * pixelSize + kEm / 2) / kEm); };
+  return {scaled(kAverage), scaled(kLine)};
 }
 
 QRect ToPixels(const DialogUnits& units, int x, int y, int cx, int cy) {

@@ -22,7 +22,19 @@ struct DialogUnits {
 // half-width katakana need a Japanese face, and left to itself Qt would fall
 // back to a fixed-width one.
 QFont DialogFont(const DialogTemplate& tpl);
-DialogUnits MeasureDialogUnits(const QFont& font);
+
+// The base units as the dialog manager measures them: a quarter of the
+// average width of the 52 Latin letters, an eighth of the line height.
+// Where the font has no glyph for a letter (no font installed, or none
+// that fontconfig lists), Qt would draw empty boxes far wider than letters,
+// and the button column would reach into the image: the base is then
+// FallbackDialogUnits at the font's size in pixels at logicalDpi (the
+// widget's, by which Qt sizes its fonts).
+DialogUnits MeasureDialogUnits(const QFont& font, int logicalDpi);
+
+// The base units of the template's usual face at that pixel size (the
+// em), so that without fonts the dialog is laid out as with them.
+DialogUnits FallbackDialogUnits(int pixelSize);
 
 QRect ToPixels(const DialogUnits& units, int x, int y, int cx, int cy);
 

@@ -86,7 +86,7 @@ TEST(BackendTemplates, AboutBoxTextsFitTheirLines) {
   ASSERT_NE(about, nullptr);
   QWidget parent;
   parent.setFont(DialogFont(*about));
-  const DialogUnits units = MeasureDialogUnits(parent.font());
+  const DialogUnits units = MeasureDialogUnits(parent.font(), parent.logicalDpiY());
   int texts = 0;
   for (const ControlTemplate& ctl : about->controls) {
     if (ctl.kind != ControlKind::Text) continue;

@@ -87,7 +87,8 @@ TEST(Scale, AboutIconIsThePictureOfItsDeviceSize) {
   QWidget parent;
   const qreal ratio = parent.devicePixelRatioF();
   SCOPED_TRACE(ratio);
-  auto* label = qobject_cast<QLabel*>(CreateControl(ctl, MeasureDialogUnits(DialogFont(*about)), &parent));
+  const DialogUnits units = MeasureDialogUnits(DialogFont(*about), parent.logicalDpiY());
+  auto* label = qobject_cast<QLabel*>(CreateControl(ctl, units, &parent));
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->size(), QSize(32, 32));
 
