@@ -17,6 +17,7 @@
 #include "resources.h"
 #include "scene.h"
 #include "win32_dialog.h"
+#include "win32_dialog_fixture.h"
 #include "win32_dialog_template.h"
 #include "win32_driver.h"
 #include "win32_icon.h"
@@ -147,15 +148,7 @@ TEST(DialogTemplate, ExtendedTemplateCarriesTheStylesFontAndControlsInOrder) {
   }
 }
 
-class Win32Dialog : public testing::Test {
- protected:
-  void SetUp() override {
-    InitScene();
-    core::ClearStringOverrides();
-  }
-
-  static CWin32Dialog& Native(CDialogBase& dlg) { return *static_cast<CWin32Dialog*>(core::WindowOf(dlg)); }
-};
+class Win32Dialog : public Win32DialogTest {};
 
 TEST_F(Win32Dialog, ControlsAreWhereTheSystemsDialogUnitsPutThem) {
   CRenderDlg dlg;
