@@ -1,50 +1,17 @@
 #include "draw_image.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "fill_kernels.h"
 #include "frame_buffer.h"
 
 namespace {
 
 // A margin at that resolution: scaled by dpi / 96, halves rounded up.
 int Scaled(int margin, int dpi) { return (margin * dpi + kDefaultDpi / 2) / kDefaultDpi; }
-
-// A pixel's colour as BytesToColor() gives it, with the unused fourth byte
-// in the top eight bits, which CSurface::Word() drops. On a little-endian
-// machine that is one 32-bit load, which the compiler widens to several
-// pixels at a time, where byte by byte it cannot.
-inline std::uint32_t PixelColor(const std::uint8_t* pixel) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint32_t word;
-    std::memcpy(&word, pixel, sizeof word);
-    return word;
-  } else {
-    return BytesToColor(pixel);
-  }
-}
-
-// The colour conversion of n source pixels in a row, into surface words.
-// The pointers never overlap (the frame buffer is not a surface); saying so
-// lets the compiler convert several pixels per instruction.
-void ConvertRow(const std::uint8_t* __restrict src, std::uint32_t* __restrict out, int n) {
-  for (int i = 0; i < n; ++i) out[i] = CSurface::Word(PixelColor(src + i * PIXEL_BYTES));
-}
-
-// out[i] = the converted source pixel col[i] of the row.
-void ConvertColumns(const std::uint8_t* __restrict src, const int* __restrict col, std::uint32_t* __restrict out,
-                    int n) {
-  for (int i = 0; i < n; ++i) out[i] = CSurface::Word(PixelColor(src + col[i] * PIXEL_BYTES));
-}
-
-// out[i] = words[col[i]]: a converted row, its columns repeated.
-void RepeatColumns(const std::uint32_t* __restrict words, const int* __restrict col, std::uint32_t* __restrict out,
-                   int n) {
-  for (int i = 0; i < n; ++i) out[i] = words[col[i]];
-}
 
 }  // namespace
 
@@ -83,39 +50,41 @@ void FillImageArea(CSurface& surface, const ImageArea& sq) {
   // is smaller than the client area).
   const int x0 = std::max(sq.left, 0);
   const int x1 = std::min(sq.left + s, dc.Width());
+  const int y0 = std::max(sq.top, 0);
   const int y1 = std::min(sq.top + s, dc.Height());
+  if (x1 <= x0 || y1 <= y0) return;
 
-  if (x1 > x0) {
-    // Worked out once per call: the source column of each destination
-    // column. A source row is converted once and copied for the rows that
-    // repeat it.
-    static std::vector<int> source_col;
-    const int n = x1 - x0;
-    source_col.resize(static_cast<std::size_t>(n));
-    for (int x = x0; x < x1; ++x) source_col[x - x0] = (x - sq.left) * IMAGE_SIZE / s;
-    const bool whole_rows = s == IMAGE_SIZE && n == IMAGE_SIZE;
-    std::uint32_t row_words[IMAGE_SIZE];
+  // Worked out once per call: the source column of each destination
+  // column. A source row is converted once and copied for the rows that
+  // repeat it.
+  static std::vector<int> source_col;
+  const int n = x1 - x0;
+  source_col.resize(static_cast<std::size_t>(n));
+  for (int x = x0; x < x1; ++x) source_col[x - x0] = (x - sq.left) * IMAGE_SIZE / s;
+  const bool whole_rows = s == IMAGE_SIZE && n == IMAGE_SIZE;
+  const FillKernels& kernels = CurrentFillKernels();
+  std::uint32_t row_words[IMAGE_SIZE];
 
-    const std::uint32_t* previous = nullptr;  // the last row written
-    int previous_src = -1;
-    for (int y = std::max(sq.top, 0); y < y1; ++y) {
-      std::uint32_t* dst = dc.Row(y) + x0;
-      const int src_row = (y - sq.top) * IMAGE_SIZE / s;
-      const std::uint8_t* src = buf + src_row * IMAGE_SIZE * PIXEL_BYTES;
-      if (src_row == previous_src) {
-        std::memcpy(dst, previous, static_cast<std::size_t>(n) * sizeof *dst);
-      } else if (whole_rows) {
-        ConvertRow(src, dst, IMAGE_SIZE);
-      } else if (s < IMAGE_SIZE) {
-        ConvertColumns(src, source_col.data(), dst, n);  // fewer columns than the source has
-      } else {
-        ConvertRow(src, row_words, IMAGE_SIZE);
-        RepeatColumns(row_words, source_col.data(), dst, n);
-      }
-      previous_src = src_row;
-      previous = dst;
+  const std::uint32_t* previous = nullptr;  // the last row written
+  int previous_src = -1;
+  for (int y = y0; y < y1; ++y) {
+    std::uint32_t* dst = dc.Row(y) + x0;
+    const int src_row = (y - sq.top) * IMAGE_SIZE / s;
+    const std::uint8_t* src = buf + src_row * IMAGE_SIZE * PIXEL_BYTES;
+    if (src_row == previous_src) {
+      std::memcpy(dst, previous, static_cast<std::size_t>(n) * sizeof *dst);
+    } else if (whole_rows) {
+      kernels.convert(src, dst, IMAGE_SIZE);
+    } else if (s < IMAGE_SIZE) {
+      kernels.gather(src, source_col.data(), dst, n);  // fewer columns than the source has
+    } else {
+      kernels.convert(src, row_words, IMAGE_SIZE);
+      kernels.repeat(row_words, source_col.data(), dst, n);
     }
+    previous_src = src_row;
+    previous = dst;
   }
+  surface.MarkDrawn({x0, y0, x1, y1});
 }
 
 void FillImageAreaPerPixel(CSurface& dc, const ImageArea& sq) {

@@ -32,7 +32,9 @@ class CRecordedWindow final : public CNativeWindow {
   void SetIcon(IconHandle icon, bool big) override { m_record.icons.push_back({icon, big}); }
   void DefaultSysCommand(unsigned id, std::intptr_t) override { m_record.defaultSysCommands.push_back(id); }
   CSurface& Surface() override { return m_surface; }
-  void Present() override;
+  void Present(const Rect& area) override;
+  // The end of a paint message, which repaints the whole client area.
+  void PresentPaint();
   void EraseBackground() override;
   void EraseIconBackground() override;
   void DrawIcon(int x, int y, IconHandle icon) override;

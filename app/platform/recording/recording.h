@@ -88,6 +88,7 @@ struct WindowRecord {
   std::vector<IconSet> icons;       // SetIcon() calls, in order
   std::vector<IconDraw> iconDraws;  // DrawIcon() calls, in order
   int presentations = 0;            // times the surface reached the screen
+  std::vector<Rect> presented;      // what each of them put there (empty: nothing)
   int erases = 0;                   // erases by Default() in a paint message
   int iconErases = 0;               // EraseIconBackground() calls
   std::vector<unsigned> defaultSysCommands;  // left to the platform by the base OnSysCommand

@@ -53,7 +53,7 @@ void Paint(CDialogBase& dlg) {
   wnd.Events().OnPaint();
   // The message ends: what it drew reaches the screen. The handler may have
   // ended the dialog, but its window lives until the run ends.
-  wnd.Present();
+  wnd.PresentPaint();
 }
 
 IconHandle QueryDragIcon(CDialogBase& dlg) { return LiveWindow(dlg).Events().OnQueryDragIcon(); }

@@ -245,12 +245,13 @@ void CWin32Dialog::SystemMenuChanged(const CMenu& menu) {
 
 void CWin32Dialog::DefaultSysCommand(unsigned, std::intptr_t) { m_bDefaultSysCommand = true; }
 
-void CWin32Dialog::Present() {
+void CWin32Dialog::Present(const Rect& area) {
+  if (area.right <= area.left || area.bottom <= area.top) return;
   // GetDC's own cache DC, with the system leaving the controls out: cheaper
-  // than excluding them one by one on every call.
+  // than excluding them one by one on every call. One BitBlt of the area.
   HDC hdc = GetDCEx(m_hwnd, nullptr, DCX_CACHE | DCX_CLIPCHILDREN);
   if (!hdc) return;
-  m_surface.Blit(hdc, ClientRect(m_hwnd));
+  m_surface.Blit(hdc, RECT{area.left, area.top, area.right, area.bottom});
   ReleaseDC(m_hwnd, hdc);
 }
 

@@ -36,7 +36,7 @@ class CWin32Dialog final : public CNativeWindow {
   void SystemMenuChanged(const CMenu& menu) override;
   void DefaultSysCommand(unsigned id, std::intptr_t param) override;
   CSurface& Surface() override { return m_surface.Dc(); }
-  void Present() override;
+  void Present(const Rect& area) override;
   void EraseBackground() override;
   void EraseIconBackground() override;
   void DrawIcon(int x, int y, IconHandle icon) override;
