@@ -2,6 +2,7 @@
 // icons and what it went through.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -20,6 +21,7 @@ class CRecordedWindow final : public CNativeWindow {
   void Resize(int width, int height);
   void SetIconic(bool iconic) { m_bIconic = iconic; }
   void SetDpi(int dpi) { m_nDpi = dpi; }
+  void PaintScreen(std::uint32_t word) { std::fill(m_vScreen.begin(), m_vScreen.end(), word); }
   const std::vector<std::uint32_t>& Screen() const { return m_vScreen; }
   const std::optional<int>& EndCode() const { return m_optEndCode; }
   recording::WindowRecord& Record() { return m_record; }

@@ -60,6 +60,8 @@ IconHandle QueryDragIcon(CDialogBase& dlg) { return LiveWindow(dlg).Events().OnQ
 
 void Resize(CDialogBase& dlg, int width, int height) { LiveWindow(dlg).Resize(width, height); }
 
+void PaintScreen(CDialogBase& dlg, std::uint32_t word) { LiveWindow(dlg).PaintScreen(word); }
+
 void SetIconic(CDialogBase& dlg, bool iconic) { LiveWindow(dlg).SetIconic(iconic); }
 
 void SetDpi(CDialogBase& dlg, int dpi) { LiveWindow(dlg).SetDpi(dpi); }
