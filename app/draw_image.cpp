@@ -13,6 +13,27 @@ namespace {
 // A margin at that resolution: scaled by dpi / 96, halves rounded up.
 int Scaled(int margin, int dpi) { return (margin * dpi + kDefaultDpi / 2) / kDefaultDpi; }
 
+// The source row or column d * IMAGE_SIZE / side of destination offsets d,
+// d + 1, ... in turn, stepped without a division each.
+struct SourceStep {
+  SourceStep(int d, int side)
+      : side(side), whole(IMAGE_SIZE / side), part(IMAGE_SIZE % side), value(d * IMAGE_SIZE / side),
+        rest(d * IMAGE_SIZE % side) {}
+
+  void Next() {
+    value += whole;
+    rest += part;
+    if (rest >= side) {
+      rest -= side;
+      ++value;
+    }
+  }
+
+  int side, whole, part;
+  int value;  // the source index of the current offset
+  int rest;   // value * side + rest = d * IMAGE_SIZE
+};
+
 }  // namespace
 
 ImageArea ImageAreaIn(const Rect& client, int dpi) {
@@ -54,27 +75,37 @@ void FillImageArea(CSurface& surface, const ImageArea& sq) {
   const int y1 = std::min(sq.top + s, dc.Height());
   if (x1 <= x0 || y1 <= y0) return;
 
-  // Worked out once per call: the source column of each destination
-  // column. A source row is converted once and copied for the rows that
-  // repeat it.
-  static std::vector<int> source_col;
+  // Worked out once per call where a kernel needs it: the source column of
+  // each destination column. A source row is converted once and copied for
+  // the rows that repeat it.
   const int n = x1 - x0;
-  source_col.resize(static_cast<std::size_t>(n));
-  for (int x = x0; x < x1; ++x) source_col[x - x0] = (x - sq.left) * IMAGE_SIZE / s;
   const bool whole_rows = s == IMAGE_SIZE && n == IMAGE_SIZE;
+  const bool halved = 2 * s == IMAGE_SIZE;  // source column 2 x: every second one
+  const int first_col = SourceStep(x0 - sq.left, s).value;
+  static std::vector<int> source_col;
+  if (!whole_rows && !halved) {
+    source_col.resize(static_cast<std::size_t>(n));
+    for (SourceStep col(x0 - sq.left, s); int& each : source_col) {
+      each = col.value;
+      col.Next();
+    }
+  }
   const FillKernels& kernels = CurrentFillKernels();
   std::uint32_t row_words[IMAGE_SIZE];
 
   const std::uint32_t* previous = nullptr;  // the last row written
   int previous_src = -1;
-  for (int y = y0; y < y1; ++y) {
+  SourceStep row(y0 - sq.top, s);
+  for (int y = y0; y < y1; ++y, row.Next()) {
     std::uint32_t* dst = dc.Row(y) + x0;
-    const int src_row = (y - sq.top) * IMAGE_SIZE / s;
+    const int src_row = row.value;
     const std::uint8_t* src = buf + src_row * IMAGE_SIZE * PIXEL_BYTES;
     if (src_row == previous_src) {
       std::memcpy(dst, previous, static_cast<std::size_t>(n) * sizeof *dst);
     } else if (whole_rows) {
       kernels.convert(src, dst, IMAGE_SIZE);
+    } else if (halved) {
+      kernels.halve(src + first_col * PIXEL_BYTES, dst, n);
     } else if (s < IMAGE_SIZE) {
       kernels.gather(src, source_col.data(), dst, n);  // fewer columns than the source has
     } else {

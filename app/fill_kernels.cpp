@@ -45,12 +45,16 @@ void GatherPortable(const std::uint8_t* __restrict src, const int* __restrict co
   for (int i = 0; i < n; ++i) out[i] = PixelWord(src + col[i] * PIXEL_BYTES);
 }
 
+void HalvePortable(const std::uint8_t* __restrict src, std::uint32_t* __restrict out, int n) {
+  for (int i = 0; i < n; ++i) out[i] = PixelWord(src + 2 * i * PIXEL_BYTES);
+}
+
 void RepeatPortable(const std::uint32_t* __restrict words, const int* __restrict col,
                     std::uint32_t* __restrict out, int n) {
   for (int i = 0; i < n; ++i) out[i] = words[col[i]];
 }
 
-constexpr FillKernels kPortable = {ConvertPortable, GatherPortable, RepeatPortable};
+constexpr FillKernels kPortable = {ConvertPortable, GatherPortable, HalvePortable, RepeatPortable};
 
 #if defined(PELORA_FILL_X86)
 
@@ -91,6 +95,17 @@ PELORA_SSE2 void GatherSse2(const std::uint8_t* src, const int* col, std::uint32
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), WordsSse2(w));
   }
   GatherPortable(src, col + i, out + i, n - i);
+}
+
+// Eight source pixels, the even four kept.
+PELORA_SSE2 void HalveSse2(const std::uint8_t* src, std::uint32_t* out, int n) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const float* p = reinterpret_cast<const float*>(src + 2 * i * PIXEL_BYTES);
+    const __m128 even = _mm_shuffle_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), _MM_SHUFFLE(2, 0, 2, 0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), WordsSse2(_mm_castps_si128(even)));
+  }
+  HalvePortable(src + 2 * i * PIXEL_BYTES, out + i, n - i);
 }
 
 // SSE2 has no variable word shuffle: each source word of a run of one or
@@ -155,6 +170,25 @@ PELORA_AVX2 void GatherAvx2(const std::uint8_t* src, const int* col, std::uint32
   GatherPortable(src, col + i, out + i, n - i);
 }
 
+// Sixteen source pixels, the even eight kept: a shuffle of the two halves
+// gives them in the order 0 2 8 10 4 6 12 14 of pairs, a permute of
+// quarters puts them in order.
+PELORA_AVX2 inline __m256i EvenAvx2(const float* p) {
+  const __m256 pairs = _mm256_shuffle_ps(_mm256_loadu_ps(p), _mm256_loadu_ps(p + 8), _MM_SHUFFLE(2, 0, 2, 0));
+  return _mm256_permute4x64_epi64(_mm256_castps_si256(pairs), _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+PELORA_AVX2 void HalveAvx2(const std::uint8_t* src, std::uint32_t* out, int n) {
+  const float* p = reinterpret_cast<const float*>(src);
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {  // two groups a step: the loads of one overlap the other's work
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), WordsAvx2(EvenAvx2(p + 2 * i)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8), WordsAvx2(EvenAvx2(p + 2 * i + 16)));
+  }
+  for (; i + 8 <= n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), WordsAvx2(EvenAvx2(p + 2 * i)));
+  HalvePortable(src + 2 * i * PIXEL_BYTES, out + i, n - i);
+}
+
 // Eight destination pixels of a stretch show at most 8 consecutive source
 // words: one load and one permute repeat each across its run.
 PELORA_AVX2 void RepeatAvx2(const std::uint32_t* words, const int* col, std::uint32_t* out, int n) {
@@ -167,8 +201,8 @@ PELORA_AVX2 void RepeatAvx2(const std::uint32_t* words, const int* col, std::uin
   RepeatPortable(words, col + i, out + i, n - i);
 }
 
-constexpr FillKernels kSse2 = {ConvertSse2, GatherSse2, RepeatSse2};
-constexpr FillKernels kAvx2 = {ConvertAvx2, GatherAvx2, RepeatAvx2};
+constexpr FillKernels kSse2 = {ConvertSse2, GatherSse2, HalveSse2, RepeatSse2};
+constexpr FillKernels kAvx2 = {ConvertAvx2, GatherAvx2, HalveAvx2, RepeatAvx2};
 
 #endif  // PELORA_FILL_X86
 

@@ -18,6 +18,9 @@ struct FillKernels {
   // The shrink: out[i] = the word of source pixel col[i] of the row src;
   // col rises and each col[i] lies within the row's IMAGE_SIZE pixels.
   void (*gather)(const std::uint8_t* src, const int* col, std::uint32_t* out, int n);
+  // The shrink to half size, the gather of every second pixel:
+  // out[i] = the word of source pixel 2 i.
+  void (*halve)(const std::uint8_t* src, std::uint32_t* out, int n);
   // The stretch: out[i] = words[col[i]], a converted row of IMAGE_SIZE
   // words whose columns repeat; col[i + 1] - col[i] is 0 or 1.
   void (*repeat)(const std::uint32_t* words, const int* col, std::uint32_t* out, int n);
