@@ -81,9 +81,10 @@ void FillImageArea(CSurface& surface, const ImageArea& sq) {
   const int n = x1 - x0;
   const bool whole_rows = s == IMAGE_SIZE && n == IMAGE_SIZE;
   const bool halved = 2 * s == IMAGE_SIZE;  // source column 2 x: every second one
+  const bool doubled = s == 2 * IMAGE_SIZE;  // source column x / 2: each one twice
   const int first_col = SourceStep(x0 - sq.left, s).value;
   static std::vector<int> source_col;
-  if (!whole_rows && !halved) {
+  if (!whole_rows && !halved && !doubled) {
     source_col.resize(static_cast<std::size_t>(n));
     for (SourceStep col(x0 - sq.left, s); int& each : source_col) {
       each = col.value;
@@ -106,6 +107,13 @@ void FillImageArea(CSurface& surface, const ImageArea& sq) {
       kernels.convert(src, dst, IMAGE_SIZE);
     } else if (halved) {
       kernels.halve(src + first_col * PIXEL_BYTES, dst, n);
+    } else if (doubled) {
+      // From the first column's source pixel; an odd first column (the
+      // square cut at the surface's left) shows it once, then the pairs.
+      const std::uint8_t* from = src + first_col * PIXEL_BYTES;
+      const int odd = (x0 - sq.left) & 1;
+      if (odd) dst[0] = CSurface::Word(BytesToColor(from));
+      kernels.twice(from + odd * PIXEL_BYTES, dst + odd, n - odd);
     } else if (s < IMAGE_SIZE) {
       kernels.gather(src, source_col.data(), dst, n);  // fewer columns than the source has
     } else {

@@ -54,7 +54,11 @@ void RepeatPortable(const std::uint32_t* __restrict words, const int* __restrict
   for (int i = 0; i < n; ++i) out[i] = words[col[i]];
 }
 
-constexpr FillKernels kPortable = {ConvertPortable, GatherPortable, HalvePortable, RepeatPortable};
+void TwicePortable(const std::uint8_t* __restrict src, std::uint32_t* __restrict out, int n) {
+  for (int i = 0; i < n; ++i) out[i] = PixelWord(src + i / 2 * PIXEL_BYTES);
+}
+
+constexpr FillKernels kPortable = {ConvertPortable, GatherPortable, HalvePortable, RepeatPortable, TwicePortable};
 
 #if defined(PELORA_FILL_X86)
 
@@ -126,6 +130,17 @@ PELORA_SSE2 void RepeatSse2(const std::uint32_t* words, const int* col, std::uin
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), w);
   }
   RepeatPortable(words, col + i, out + i, n - i);
+}
+
+// Four source pixels converted, each word stored twice.
+PELORA_SSE2 void TwiceSse2(const std::uint8_t* src, std::uint32_t* out, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i w = WordsSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i / 2 * PIXEL_BYTES)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi32(w, w));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi32(w, w));
+  }
+  TwicePortable(src + i / 2 * PIXEL_BYTES, out + i, n - i);
 }
 
 // --- AVX2: 8 pixels, one byte shuffle --------------------------------------
@@ -201,8 +216,21 @@ PELORA_AVX2 void RepeatAvx2(const std::uint32_t* words, const int* col, std::uin
   RepeatPortable(words, col + i, out + i, n - i);
 }
 
-constexpr FillKernels kSse2 = {ConvertSse2, GatherSse2, HalveSse2, RepeatSse2};
-constexpr FillKernels kAvx2 = {ConvertAvx2, GatherAvx2, HalveAvx2, RepeatAvx2};
+// Eight source pixels converted, then each word twice by two permutes.
+PELORA_AVX2 void TwiceAvx2(const std::uint8_t* src, std::uint32_t* out, int n) {
+  const __m256i low = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+  const __m256i high = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m256i w = WordsAvx2(Load8(src + i / 2 * PIXEL_BYTES));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permutevar8x32_epi32(w, low));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8), _mm256_permutevar8x32_epi32(w, high));
+  }
+  TwicePortable(src + i / 2 * PIXEL_BYTES, out + i, n - i);
+}
+
+constexpr FillKernels kSse2 = {ConvertSse2, GatherSse2, HalveSse2, RepeatSse2, TwiceSse2};
+constexpr FillKernels kAvx2 = {ConvertAvx2, GatherAvx2, HalveAvx2, RepeatAvx2, TwiceAvx2};
 
 #endif  // PELORA_FILL_X86
 

@@ -24,6 +24,9 @@ struct FillKernels {
   // The stretch: out[i] = words[col[i]], a converted row of IMAGE_SIZE
   // words whose columns repeat; col[i + 1] - col[i] is 0 or 1.
   void (*repeat)(const std::uint32_t* words, const int* col, std::uint32_t* out, int n);
+  // The stretch to twice the size, each source pixel's word twice:
+  // out[i] = the word of source pixel i / 2.
+  void (*twice)(const std::uint8_t* src, std::uint32_t* out, int n);
 };
 
 // Whether this processor runs that set.

@@ -141,6 +141,50 @@ TEST_F(DrawImageTest, FastPathEqualsThePerPixelPath) {
   UseFillKernelSet(chosen);
 }
 
+// A square cut by the surface's edges, the left one included (an odd
+// number of columns cut from a doubled square, an even row of a halved
+// one), is what the per-pixel path draws, on every kernel set.
+TEST_F(DrawImageTest, SquareCutByTheSurfaceEqualsThePerPixelPath) {
+  struct Row {
+    const char* name;
+    ImageArea area;
+    int width, height;  // of the surface
+  } rows[] = {
+      {"doubled, 3 columns cut at the left", {-3, -2, 1024}, 900, 700},
+      {"doubled, 4 columns cut", {-4, 0, 1024}, 1100, 1030},
+      {"halved, 5 columns cut", {-5, -1, 256}, 200, 300},
+      {"one to one, cut on all sides", {-1, -1, 512}, 400, 300},
+      {"shrunk to 300, cut", {-7, 3, 300}, 250, 280},
+      {"stretched to 700, cut", {-9, -4, 700}, 650, 800},
+  };
+  const FillKernelSet chosen = CurrentFillKernelSet();
+  for (const FillKernelSet set : {FillKernelSet::kPortable, FillKernelSet::kSse2, FillKernelSet::kAvx2}) {
+    if (!UseFillKernelSet(set)) continue;
+    SCOPED_TRACE(FillKernelSetName(set));
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      const std::size_t size = static_cast<std::size_t>(row.width) * static_cast<std::size_t>(row.height);
+      std::vector<std::uint32_t> fast(size), plain(size);
+      CSurface fastDc(fast.data(), row.width, row.height, row.width);
+      CSurface plainDc(plain.data(), row.width, row.height, row.width);
+      FillImageArea(fastDc, row.area);
+      FillImageAreaPerPixel(plainDc, row.area);
+      std::size_t differing = 0;
+      for (std::size_t i = 0; i < size; ++i) differing += fast[i] != plain[i];
+      EXPECT_EQ(differing, 0u);
+      const Rect drawn = fastDc.Drawn();
+      EXPECT_EQ(size - static_cast<std::size_t>(std::count(fast.begin(), fast.end(), 0u)),
+                static_cast<std::size_t>(drawn.Width() * drawn.Height()))
+          << "pixels drawn, against the part of the square the surface holds";
+      EXPECT_EQ(drawn.left, 0);
+      EXPECT_EQ(drawn.top, std::max(row.area.top, 0));
+      EXPECT_EQ(drawn.right, std::min(row.area.left + row.area.side, row.width));
+      EXPECT_EQ(drawn.bottom, std::min(row.area.top + row.area.side, row.height));
+    }
+  }
+  UseFillKernelSet(chosen);
+}
+
 TEST(ImageSideTest, MarginsScaleWithTheResolution) {
   struct Row {
     const char* name;
