@@ -18,8 +18,9 @@ buttons' pressed and released looks and whatever else the click put there.
 
 Then the storm: each program once more, 200 times resized (client sizes
 going round from 400 x 300 to 1130 x 1020) and "Render" clicked after each,
-with the growth of its resident memory (VmRSS) and the processor time it
-spent (user + system), read from /proc before and after.
+then sized back to where it began, with the growth of its resident memory
+(VmRSS) and of its peak (VmHWM) and the processor time it spent (user +
+system), read from /proc before and after.
 
 Usage:
 
@@ -95,13 +96,14 @@ class ReferenceApp(PeloraApp):
 
 
 def process_usage(pid):
-    """(resident memory in kB, processor time in s: user + system) of a process."""
+    """(resident memory, its peak so far, both in kB; processor time in s:
+    user + system) of a process."""
     with open(f"/proc/{pid}/status") as f:
-        rss = next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+        status = dict(line.split(":", 1) for line in f if ":" in line)
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     ticks = int(fields[11]) + int(fields[12])  # utime, stime
-    return rss, ticks / os.sysconf("SC_CLK_TCK")
+    return int(status["VmRSS"].split()[0]), int(status["VmHWM"].split()[0]), ticks / os.sysconf("SC_CLK_TCK")
 
 
 class Series:
@@ -171,21 +173,22 @@ class Bench:
             stop_process(app.proc)
 
     def storm(self, session, which, renders):
-        """Resident memory growth in kB and processor time in s over `renders`
-        resizes, each followed by a click on "Render"."""
+        """The growth of resident memory and of its peak, in kB, and the
+        processor time in s, over `renders` resizes, each followed by a
+        click on "Render", and a last resize back to the size it began at."""
         app = self.start(session, which)
         try:
             point = self.render_point(self.sized(app, 512))
             click = app.to_screen(*point)
-            rss0, cpu0 = process_usage(app.pid)
+            rss0, peak0, cpu0 = process_usage(app.pid)
             for i in range(renders):
                 width = 400 + (i * 37) % 731   # 400 .. 1130
                 height = 300 + (i * 53) % 721  # 300 .. 1020
                 session.run(["xdotool", "windowsize", str(app.window), str(width), str(height),
                              "mousemove", *map(str, click), "click", "1"])
-            app.settle()
-            rss1, cpu1 = process_usage(app.pid)
-            return rss1 - rss0, cpu1 - cpu0
+            self.sized(app, 512)
+            rss1, peak1, cpu1 = process_usage(app.pid)
+            return rss1 - rss0, peak1 - peak0, cpu1 - cpu0
         finally:
             stop_process(app.proc)
 
@@ -256,11 +259,12 @@ def main():
             if args.storm:
                 print(f"Resize storm: {args.storm} resizes, each followed by a click on Render:")
                 figures = {which: bench.storm(session, which, args.storm) for which in ("pelora", "reference")}
-                for which, (rss, cpu) in figures.items():
-                    print(f"  {which:<10} RSS growth {rss / 1024:7.2f} MB   processor time {cpu:6.2f} s")
-                (prss, pcpu), (rrss, rcpu) = figures["pelora"], figures["reference"]
-                print(f"  pelora / reference: processor time {pcpu / rcpu:.3f}; "
-                      f"RSS growth {prss / 1024:.2f} MB against {rrss / 1024:.2f} MB", flush=True)
+                for which, (rss, peak, cpu) in figures.items():
+                    print(f"  {which:<10} RSS growth {rss / 1024:7.2f} MB   peak RSS growth {peak / 1024:7.2f} MB"
+                          f"   processor time {cpu:6.2f} s")
+                (prss, ppeak, pcpu), (rrss, rpeak, rcpu) = figures["pelora"], figures["reference"]
+                print(f"  pelora / reference: processor time {pcpu / rcpu:.3f}; RSS growth {prss / 1024:.2f} MB "
+                      f"against {rrss / 1024:.2f}, peak {ppeak / 1024:.2f} against {rpeak / 1024:.2f}", flush=True)
     except (AssertionError, RuntimeError, subprocess.SubprocessError, ValueError) as e:
         print(f"click_latency: {e}", file=sys.stderr)
         return 1
