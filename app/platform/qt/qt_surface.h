@@ -37,8 +37,6 @@ class CQtSurface {
   // whole life.
   CSurface* Dc() { return &m_dc; }
   QSize Size() const { return m_image.size(); }
-  // Words the surface's memory holds, for the tests of its reuse.
-  QSize Capacity() const { return m_capacity; }
 
  private:
   std::unique_ptr<std::uint32_t[]> m_pWords;  // m_capacity.width() words a row

@@ -33,9 +33,6 @@ class CWin32Surface {
   HDC MemoryDc() const { return m_hdc; }
   int Width() const { return m_surface.Width(); }
   int Height() const { return m_surface.Height(); }
-  // The size the DIB holds, for the tests of its reuse.
-  int CapacityWidth() const { return m_nCapacityWidth; }
-  int CapacityHeight() const { return m_nCapacityHeight; }
 
   // Copies the part of the DIB within `rect` to the same place in `hdc`,
   // a DC of the window's client area, in one BitBlt. The DC must leave out
