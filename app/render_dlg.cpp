@@ -2,6 +2,8 @@
 
 #include "about_box.h"
 #include "draw_image.h"
+#include "frame_buffer.h"
+#include "picture_description.h"
 #include "resource.h"
 #include "scene.h"
 
@@ -66,4 +68,14 @@ void CRenderDlg::OnRenderButton() {
   // progress is the click, so nothing is erased first: the new picture is
   // drawn over the old one and reaches the screen before this returns.
   OnPaint();
+  // Now that it is seen, it may be heard of.
+  NotifyPictureChanged();
+}
+
+std::optional<AccessiblePicture> CRenderDlg::OnGetAccessiblePicture() const {
+  // The square DrawImage fills, and what the frame buffer holds.
+  const ImageArea area = ImageAreaIn(GetClientRect(), GetDpi());
+  std::optional<AccessiblePicture> picture = DescribePicture(GetImageContent(), area.side);
+  if (picture) picture->rect = {area.left, area.top, area.left + area.side, area.top + area.side};
+  return picture;
 }

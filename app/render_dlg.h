@@ -13,6 +13,7 @@ class CRenderDlg : public CDialogBase {
   void OnPaint() override;
   IconHandle OnQueryDragIcon() override;
   void OnCommand(int id, int code) override;
+  std::optional<AccessiblePicture> OnGetAccessiblePicture() const override;
 
  private:
   void OnRenderButton();

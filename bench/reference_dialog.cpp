@@ -71,7 +71,7 @@ class CReferenceDialog : public QDialog {
     setWindowTitle(QStringLiteral("Pelora reference dialog"));
     const DialogTemplate& tpl = *FindDialogTemplate(IDD_RENDER_DIALOG);
     setFont(DialogFont(tpl));
-    const DialogUnits units = MeasureDialogUnits(font());
+    const DialogUnits units = MeasureDialogUnits(font(), logicalDpiY());
     for (const ControlTemplate& ctl : tpl.controls) {
       auto* button = qobject_cast<QPushButton*>(CreateControl(ctl, units, this));
       if (button && ctl.id == IDC_RENDER) connect(button, &QPushButton::clicked, this, [this] { ShowRendered(); });

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "camera_table.h"
+#include "camera.h"
 #include "frame_buffer.h"
+#include "pass_bound.h"
 #include "render_pass.h"
 #include "scene.h"
 #include "triangle.h"
@@ -98,8 +100,41 @@ BENCHMARK_CAPTURE(BM_LanesVsPlain, Oblique, "Oblique")
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
 
+// The lane pass on the path RenderImage() chooses, tracing every pixel,
+// against RenderImage(), which traces only the render bound.
+void BM_BoundedVsEveryPixel(benchmark::State& state, const char* camera) {
+  InitScene();
+  SetCamera(Camera(camera));
+  const LaneSet lane_set = HasLaneSet(LaneSet::kWide) ? LaneSet::kWide : LaneSet::kBaseline;
+  const RaySetUp ray_set_up = CameraIsAxisAligned() ? RaySetUp::kAxisAligned : RaySetUp::kGeneral;
+  Compare(
+      state, "every_pixel", [=] { RenderImageLanes(lane_set, ray_set_up, Tracing::kEveryPixel); },
+      [] { RenderImage(); });
+  InitScene();
+}
+BENCHMARK_CAPTURE(BM_BoundedVsEveryPixel, Scene, "Scene")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BoundedVsEveryPixel, Oblique, "Oblique")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The render bound alone, for the scene's camera.
+void BM_SetUpBound(benchmark::State& state) {
+  InitScene();
+  TriangleSetUp tri;
+  SetUpTriangle(&tri);
+  PassBound bound;
+  for (auto _ : state) {
+    SetUpBound(&bound, *g_camera.GetViewProjInv(), tri);
+    benchmark::DoNotOptimize(bound);
+  }
+}
+BENCHMARK(BM_SetUpBound)->Unit(benchmark::kMicrosecond);
+
 // The baseline lane set (4 lanes, SSE2 on x86-64) against the wide one
-// (8 lanes, AVX2), for the scene's camera, with either ray set-up.
+// (8 lanes, AVX2), for the scene's camera, with either ray set-up, each
+// tracing every pixel: the lanes' arithmetic, undiluted by the bound.
 void BM_WideVsBaseline(benchmark::State& state, RaySetUp ray_set_up) {
   if (!HasLaneSet(LaneSet::kWide)) {
     state.SkipWithError("this processor lacks the wide lane set");
@@ -107,8 +142,9 @@ void BM_WideVsBaseline(benchmark::State& state, RaySetUp ray_set_up) {
   }
   InitScene();
   Compare(
-      state, "baseline", [=] { RenderImageLanes(LaneSet::kBaseline, ray_set_up); },
-      [=] { RenderImageLanes(LaneSet::kWide, ray_set_up); });
+      state, "baseline",
+      [=] { RenderImageLanes(LaneSet::kBaseline, ray_set_up, Tracing::kEveryPixel); },
+      [=] { RenderImageLanes(LaneSet::kWide, ray_set_up, Tracing::kEveryPixel); });
 }
 BENCHMARK_CAPTURE(BM_WideVsBaseline, General, RaySetUp::kGeneral)
     ->UseManualTime()

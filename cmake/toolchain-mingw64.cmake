@@ -22,7 +22,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # One self-contained .exe (or test .dll) each: the C++ and winpthread runtimes linked in, so
 # that nothing but the system's DLLs is needed.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
+# No link time in the PE header (--no-insert-timestamp above), and a release
+# build stripped of its symbols (-s): the same sources give the same bytes,
+# and no debug info ships. The tests run on these very files.
+foreach(config RELEASE MINSIZEREL)
+  set(CMAKE_EXE_LINKER_FLAGS_${config}_INIT "-s")
+  set(CMAKE_SHARED_LINKER_FLAGS_${config}_INIT "-s")
+endforeach()
 
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/wine/wine)

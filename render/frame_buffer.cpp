@@ -2,7 +2,17 @@
 
 std::uint8_t g_image[IMAGE_BYTES];
 
+namespace {
+
+ImageContent g_imageContent = ImageContent::kBlank;
+
+}  // namespace
+
 std::uint8_t* GetImage() { return g_image; }
+
+ImageContent GetImageContent() { return g_imageContent; }
+
+void SetImageContent(ImageContent content) { g_imageContent = content; }
 
 void FillTestPattern() {
   for (int row = 0; row < IMAGE_SIZE; ++row) {
@@ -13,6 +23,7 @@ void FillTestPattern() {
       pixel[2] = static_cast<std::uint8_t>(row * 256 / IMAGE_SIZE);
     }
   }
+  SetImageContent(ImageContent::kTestPattern);
 }
 
 void ColorToBytes(std::uint8_t* pixel, const Vector3& col) {

@@ -22,6 +22,14 @@ extern std::uint8_t g_image[IMAGE_BYTES];
 // Byte 0 of g_image; the display reads the buffer only through it.
 std::uint8_t* GetImage();
 
+// What g_image holds as a whole: zero bytes until the first fill, the test
+// pattern after FillTestPattern(), the scene once a render pass has written
+// every pixel. What the program tells a screen reader rests on it.
+enum class ImageContent { kBlank, kTestPattern, kScene };
+ImageContent GetImageContent();
+// Said by whatever writes the whole image: the fill and the render passes.
+void SetImageContent(ImageContent content);
+
 // The start-up picture: red 255, green rising from 0 at the left to 255 at
 // the right (col / 2), blue rising from 0 at the top to 255 at the bottom
 // (row / 2). Byte 3 is not written.

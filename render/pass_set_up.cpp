@@ -41,11 +41,16 @@ void PixelEnds(LaneVector4<float>* start, LaneVector4<float>* to, const PassSetU
 
 }  // namespace
 
-void SetUpPass(PassSetUp* pass, RaySetUp ray_set_up) {
+void SetUpPass(PassSetUp* pass, RaySetUp ray_set_up, Tracing tracing) {
   pass->m = *g_camera.GetViewProjInv();
   SetUpRayTerms(&pass->terms, pass->m);
   SetUpTriangle(&pass->tri);
   pass->flat = IsFlat(pass->tri);
+  if (tracing == Tracing::kBounded) {
+    SetUpBound(&pass->bound, pass->m, pass->tri);
+  } else {
+    BoundEveryPixel(&pass->bound);
+  }
   pass->background = ColourWord(g_bgColor);
   pass->triangle = ColourWord(kTriangleColor);
   const std::uint8_t keep[PIXEL_BYTES] = {0, 0, 0, 0xFF};

@@ -7,6 +7,7 @@
 
 #include "frame_buffer.h"
 #include "lanes.h"
+#include "pass_bound.h"
 #include "pixel_ray.h"
 #include "render_pass.h"
 #include "triangle.h"
@@ -58,7 +59,7 @@ PELORA_LANES void StoreColumns(ColumnVectors* to, int j, const LaneVector4<F>& v
   Store(&to->w[j], v.w);
 }
 
-// Everything a pass forms before its first pixel. About 16 KiB, on the
+// Everything a pass forms before its first pixel. About 18 KiB, on the
 // stack of the pass (as are the 12 KiB of RowBuffers): nothing is
 // allocated.
 struct PassSetUp {
@@ -79,6 +80,7 @@ struct PassSetUp {
   float start_y[IMAGE_SIZE];
   float to_y[IMAGE_SIZE];
   float start_z, start_w, to_z, to_w;
+  PassBound bound;  // the pixels to trace
 };
 
 // Whether kAxisAligned writes what kGeneral writes, for matrix m.
@@ -98,5 +100,5 @@ struct PassSetUp {
 // be zero.
 bool AllowsAxisAligned(const Matrix& m);
 
-// Fills *pass from g_camera for a pass with ray_set_up.
-void SetUpPass(PassSetUp* pass, RaySetUp ray_set_up);
+// Fills *pass from g_camera for a pass with ray_set_up and tracing.
+void SetUpPass(PassSetUp* pass, RaySetUp ray_set_up, Tracing tracing);

@@ -6,6 +6,7 @@
 #include "camera.h"
 #include "frame_buffer.h"
 #include "lanes.h"
+#include "pass_bound.h"
 #include "pass_set_up.h"
 #include "pixel_ray.h"
 #include "triangle.h"
@@ -109,15 +110,25 @@ struct RowBuffers {
 // Rays gives the rays: SetRow(i) before row i, then Make(&ray_start,
 // &ray_dir, j) for the run at column j, and later Start(&ray_start, j) for
 // the same run again. `flat` is IsFlat() of the triangle: a row whose rays
-// are all within KeepFlatRays' bounds takes the flat triangle test.
+// are all within KeepFlatRays' bounds takes the flat triangle test. Only
+// the runs that hold a pixel of the bound are traced; the others are
+// filled with the background.
 template <class F, class Rays>
-PELORA_LANES void RenderRows(const PassLanes<F>& lanes, bool flat, Rays* rays, RowBuffers* rows) {
+PELORA_LANES void RenderRows(const PassLanes<F>& lanes, bool flat, const PassBound& bound,
+                             Rays* rays, RowBuffers* rows) {
   constexpr int n = kLaneCount<F>;
   for (int i = 0; i < IMAGE_SIZE; ++i) {
+    const int begin = bound.begin[i] / n * n;
+    const int end = (bound.end[i] + n - 1) / n * n;
+    std::uint8_t* pixels = &g_image[static_cast<std::size_t>(i) * IMAGE_SIZE * PIXEL_BYTES];
+    FillBackground<F>(pixels, 0, begin, lanes.background, lanes.keep);
+    FillBackground<F>(pixels, end, IMAGE_SIZE, lanes.background, lanes.keep);
+    if (begin == end) continue;
+
     rays->SetRow(i);
     LaneMask<F> flat_rays;
     SetAll(&flat_rays);
-    for (int j = 0; j < IMAGE_SIZE; j += n) {
+    for (int j = begin; j < end; j += n) {
       LaneVector4<F> start;
       LaneVector4<F> dir;
       rays->Make(&start, &dir, j);
@@ -125,8 +136,7 @@ PELORA_LANES void RenderRows(const PassLanes<F>& lanes, bool flat, Rays* rays, R
       KeepFlatRays(&flat_rays, start, dir);
     }
     const bool flat_row = flat && All(flat_rays);
-    std::uint8_t* pixels = &g_image[static_cast<std::size_t>(i) * IMAGE_SIZE * PIXEL_BYTES];
-    for (int j = 0; j < IMAGE_SIZE; j += n) {
+    for (int j = begin; j < end; j += n) {
       LaneVector4<F> start;
       LaneVector4<F> dir;
       rays->Start(&start, j);
@@ -153,10 +163,10 @@ PELORA_LANES void Render(const PassSetUp& pass, RaySetUp ray_set_up, RowBuffers*
   if (ray_set_up == RaySetUp::kAxisAligned) {
     AxisAlignedRays<F> rays;
     rays.SetUp(pass);
-    RenderRows(lanes, pass.flat, &rays, rows);
+    RenderRows(lanes, pass.flat, pass.bound, &rays, rows);
   } else {
     GeneralRays<F> rays{&pass, &lanes.terms, &rows->start, {}};
-    RenderRows(lanes, pass.flat, &rays, rows);
+    RenderRows(lanes, pass.flat, pass.bound, &rays, rows);
   }
 }
 
@@ -183,17 +193,18 @@ bool HasLaneSet(LaneSet lane_set) {
 
 bool CameraIsAxisAligned() { return AllowsAxisAligned(*g_camera.GetViewProjInv()); }
 
-bool RenderImageLanes(LaneSet lane_set, RaySetUp ray_set_up) {
+bool RenderImageLanes(LaneSet lane_set, RaySetUp ray_set_up, Tracing tracing) {
   if (!HasLaneSet(lane_set)) return false;
   if (ray_set_up == RaySetUp::kAxisAligned && !CameraIsAxisAligned()) return false;
 
   PassSetUp pass;
-  SetUpPass(&pass, ray_set_up);
+  SetUpPass(&pass, ray_set_up, tracing);
   RowBuffers rows;
   if (lane_set == LaneSet::kWide) {
     RenderWide(pass, ray_set_up, &rows);
   } else {
     RenderBaseline(pass, ray_set_up, &rows);
   }
+  SetImageContent(ImageContent::kScene);
   return true;
 }

@@ -22,13 +22,20 @@ enum class LaneSet { kBaseline, kWide };
 // allow it, which for the cameras the program meets is every row.
 enum class RaySetUp { kGeneral, kAxisAligned };
 
+// Which pixels a pass traces.
+//  - kBounded: those of the render bound (pass_bound.h), where a ray can
+//    meet the triangle; every other pixel gets the background's bytes
+//    directly, as a traced miss would.
+//  - kEveryPixel: all of them.
+enum class Tracing { kBounded, kEveryPixel };
+
 // Whether this processor runs lane_set.
 bool HasLaneSet(LaneSet lane_set);
 
 // Whether g_camera's matrix, as of its last Update(), allows kAxisAligned.
 bool CameraIsAxisAligned();
 
-// Renders g_image with lane_set and ray_set_up. Returns false, leaving
-// g_image untouched, when this processor lacks lane_set or the camera does
-// not allow ray_set_up.
-bool RenderImageLanes(LaneSet lane_set, RaySetUp ray_set_up);
+// Renders g_image with lane_set, ray_set_up and tracing. Returns false,
+// leaving g_image untouched, when this processor lacks lane_set or the
+// camera does not allow ray_set_up.
+bool RenderImageLanes(LaneSet lane_set, RaySetUp ray_set_up, Tracing tracing = Tracing::kBounded);

@@ -33,6 +33,7 @@ void RenderImageReference() {
       ColorToBytes(&g_image[(i * IMAGE_SIZE + j) * PIXEL_BYTES], col);
     }
   }
+  SetImageContent(ImageContent::kScene);
 }
 
 Vector3* TracePixel(Vector3* col, float u, float v) {

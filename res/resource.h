@@ -5,6 +5,14 @@
 #define IDD_ABOUTBOX 100
 #define IDS_ABOUTBOX 101
 #define IDD_RENDER_DIALOG 102
+// What a screen reader is told: the render dialog's picture by what it
+// shows, the size it is shown at, and the name of the application icon.
+#define IDS_PICTURE_PATTERN 103
+#define IDS_PICTURE_SCENE 104
+#define IDS_PICTURE_PATTERN_DESCRIPTION 105
+#define IDS_PICTURE_SCENE_DESCRIPTION 106
+#define IDS_PICTURE_SIZE 107
+#define IDS_APPICON_NAME 108
 #define IDR_APPICON 128
 #define IDC_RENDER 1000
 #define IDM_ABOUTBOX 0x0010

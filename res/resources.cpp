@@ -22,7 +22,7 @@ constexpr ControlTemplate kRenderControls[] = {
 constexpr ControlTemplate kAboutControls[] = {
     {ControlKind::Icon, -1, "", IDR_APPICON, 11, 17, 20, 20, 0},
     {ControlKind::Text, -1, "Pelora Version " PELORA_VERSION_SHORT, 0, 40, 10, 119, 8, kCtlNoPrefix},
-    {ControlKind::Text, -1, "Copyright (C) 2026", 0, 40, 25, 119, 8, 0},
+    {ControlKind::Text, -1, PELORA_TEXT_LEGAL_COPYRIGHT, 0, 40, 25, 119, 8, 0},
     {ControlKind::DefPushButton, 1, "OK", 0, 178, 7, 50, 14, kCtlTabStop},
 };
 
@@ -55,6 +55,22 @@ struct StringEntry {
 
 constexpr StringEntry kStrings[] = {
     {IDS_ABOUTBOX, PELORA_TEXT_ABOUT_MENU},
+    {IDS_PICTURE_PATTERN, PELORA_TEXT_PICTURE_PATTERN},
+    {IDS_PICTURE_SCENE, PELORA_TEXT_PICTURE_SCENE},
+    {IDS_PICTURE_PATTERN_DESCRIPTION, PELORA_TEXT_PICTURE_PATTERN_DESCRIPTION},
+    {IDS_PICTURE_SCENE_DESCRIPTION, PELORA_TEXT_PICTURE_SCENE_DESCRIPTION},
+    {IDS_PICTURE_SIZE, PELORA_TEXT_PICTURE_SIZE},
+    {IDS_APPICON_NAME, PELORA_TEXT_APPICON_NAME},
+};
+
+// Icons and the strings that name them.
+struct IconName {
+  int iconId;
+  int stringId;
+};
+
+constexpr IconName kIconNames[] = {
+    {IDR_APPICON, IDS_APPICON_NAME},
 };
 
 constexpr VersionData kVersion = {
@@ -93,6 +109,13 @@ std::string_view FindString(int id) {
 
 std::span<const std::byte> FindIcon(int id) {
   if (id == IDR_APPICON) return AppIconBytes();
+  return {};
+}
+
+std::string_view FindIconName(int id) {
+  for (const IconName& entry : kIconNames) {
+    if (entry.iconId == id) return FindString(entry.stringId);
+  }
   return {};
 }
 

@@ -83,4 +83,8 @@ std::string_view FindString(int id);
 // The bytes of the icon file (.ico) with that number; empty when none.
 std::span<const std::byte> FindIcon(int id);
 
+// The name of the icon with that number, as a screen reader says it (a
+// string of the string table); empty when it has none.
+std::string_view FindIconName(int id);
+
 const VersionData& GetVersionData();

@@ -36,7 +36,8 @@ void RemoveTempFileAndEnd(int sig) {
 
 // Holds the ending signals back for its lifetime, so that g_temp_path and
 // the disk agree whenever the handler can run: while the temporary file is
-// made and while it is renamed or removed.
+// made and while it is renamed or removed. HoldToTheEnd() keeps them held
+// after it, for the rest of the process.
 class EndingSignalsHeld {
  public:
   EndingSignalsHeld() {
@@ -45,12 +46,17 @@ class EndingSignalsHeld {
     for (const int sig : kEndingSignals) sigaddset(&set, sig);
     sigprocmask(SIG_BLOCK, &set, &old_);
   }
-  ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  ~EndingSignalsHeld() {
+    if (!to_the_end_) sigprocmask(SIG_SETMASK, &old_, nullptr);
+  }
   EndingSignalsHeld(const EndingSignalsHeld&) = delete;
   EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
 
+  void HoldToTheEnd() { to_the_end_ = true; }
+
  private:
   sigset_t old_;
+  bool to_the_end_ = false;
 };
 
 // strerror()'s text with its first letter in lower case, to follow a colon.
@@ -113,10 +119,48 @@ int FollowLinks(std::string* path) {
   return ELOOP;
 }
 
-// Writes a new file beside target and renames it over target.
-std::string ReplaceFile(const std::string& target, mode_t mode,
+// What a replaced file keeps, or a new file gets.
+struct FileMetadata {
+  mode_t mode = 0;  // the permission bits
+  bool exists = false;
+  uid_t owner = 0;  // of an existing file
+  gid_t group = 0;
+};
+
+// The temporary file's name: hidden, and short whatever the target's name,
+// in the target's folder so that the rename stays within one file system.
+// Other runs' files of that name are never touched: mkstemp() makes a new
+// one.
+std::string TempPathBeside(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  return folder + ".pelora-render-XXXXXX";
+}
+
+// Gives the new file fd the owner and group of the file it replaces. Only a
+// caller allowed to choose a file's owner (root) can give it another user's,
+// and only a member of a group can give it that group: otherwise the
+// replacement would quietly hand the file over to the caller, so the write
+// is refused instead.
+std::string KeepOwnerAndGroup(int fd, const FileMetadata& target) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return Reason(errno);
+  if (st.st_uid == target.owner && st.st_gid == target.group) return {};
+  if (::fchown(fd, target.owner, target.group) == 0) return {};
+  if (errno != EPERM) return Reason(errno);
+  return st.st_uid != target.owner
+             ? "another user owns it, and a replacement would not keep that owner"
+             : "its group is not one of yours, and a replacement would not keep that group";
+}
+
+// Writes a new file beside target and renames it over target. A signal that
+// comes once the rename has begun waits for it; when the rename succeeds,
+// the ending signals stay held for the rest of the process, which then ends
+// with success, as the file is written. When it fails, the signal ends the
+// process as the temporary file goes.
+std::string ReplaceFile(const std::string& target, const FileMetadata& metadata,
                         std::span<const std::uint8_t> data) {
-  std::string temp = target + ".XXXXXX";
+  std::string temp = TempPathBeside(target);
   int fd = -1;
   {
     const EndingSignalsHeld held;
@@ -124,19 +168,26 @@ std::string ReplaceFile(const std::string& target, mode_t mode,
     if (fd < 0) return Reason(errno);
     g_temp_path = temp.c_str();
   }
-  // mkstemp() makes the file private; fchmod() gives it its real mode.
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
+  // mkstemp() makes the file private and the caller's; the owner and group
+  // go first, as a change of owner may clear mode bits.
+  std::string refusal = metadata.exists ? KeepOwnerAndGroup(fd, metadata) : std::string();
+  bool ok = refusal.empty() && ::fchmod(fd, metadata.mode) == 0 && WriteAll(fd, data) &&
+            ::fsync(fd) == 0;
   int error = errno;
   CloseKeepingFirstError(fd, &ok, &error);
 
-  const EndingSignalsHeld held;
+  EndingSignalsHeld held;
   if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
     ok = false;
     error = errno;
   }
   if (!ok) ::unlink(temp.c_str());
   g_temp_path = nullptr;
-  return ok ? std::string() : Reason(error);
+  if (ok) {
+    held.HoldToTheEnd();
+    return {};
+  }
+  return refusal.empty() ? Reason(error) : refusal;
 }
 
 // Writes a device or a named pipe as it stands.
@@ -174,17 +225,24 @@ std::string WriteStandardOutput(std::span<const std::uint8_t> data) {
 
 std::string WriteOutputFile(const std::string& path, std::span<const std::uint8_t> data) {
   struct stat st;
-  mode_t mode = 0;
+  FileMetadata metadata;
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return Reason(EISDIR);
     if (!S_ISREG(st.st_mode)) return WriteInPlace(path, data);
-    mode = st.st_mode & 0777;
+    // A rename asks only the folder; the file's own permission bits, its
+    // ACL and its immutability are asked here, as the shell's ">" would
+    // meet them. An immutable file answers EPERM: to the caller, that too
+    // is a permission denied.
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+      return Reason(errno == EPERM ? EACCES : errno);
+    }
+    metadata = {st.st_mode & 0777, true, st.st_uid, st.st_gid};
   } else if (errno == ENOENT) {
-    mode = NewFileMode();
+    metadata.mode = NewFileMode();
   } else {
     return Reason(errno);
   }
   std::string target = path;
   if (const int error = FollowLinks(&target); error != 0) return Reason(error);
-  return ReplaceFile(target, mode, data);
+  return ReplaceFile(target, metadata, data);
 }

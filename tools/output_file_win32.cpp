@@ -9,6 +9,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 
 #include "output_file.h"
 
@@ -50,12 +51,19 @@ std::string Reason(DWORD error) {
   return text;
 }
 
-// The command line's name (in the ANSI code page) as Windows' wide string.
+// The command line's name (UTF-8, from wmain()) as Windows' wide string, so
+// that every call below is the wide one and no code page is in the way.
 std::wstring Widen(const std::string& s) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), wide.data(), n);
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), wide.data(), n);
   return wide;
+}
+
+// The folder part of a path, with its final separator: "" for a bare name.
+std::wstring FolderOf(const std::wstring& path) {
+  const std::size_t end = path.find_last_of(L"\\/:");
+  return end == std::wstring::npos ? std::wstring() : path.substr(0, end + 1);
 }
 
 // Six hexadecimal digits, for the name of a temporary file.
@@ -90,16 +98,27 @@ std::wstring FinalPath(HANDLE file) {
   return path;
 }
 
-// Writes a new file beside target and moves it over target: ReplaceFileW
-// when target exists, as it keeps the old file's attributes and security.
-std::string ReplaceWhole(const std::wstring& target, bool exists,
+// Writes a new file beside target and moves it over target. The temporary
+// file is hidden and has a short name of its own (.pelora-render-XXXXXX),
+// so that any name the target may have works and a left-over never looks
+// like an image; a new name is taken when one exists. An existing target
+// (attributes given) is replaced with ReplaceFileW, as it keeps the old
+// file's security; its attributes (hidden, system, archive, not indexed;
+// read-only was refused before) go onto the new file before the move, so
+// that they stay where ReplaceFileW does not carry them over (Wine's).
+std::string ReplaceWhole(const std::wstring& target, std::optional<DWORD> attributes,
                          std::span<const std::uint8_t> data) {
+  const bool exists = attributes.has_value();
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD final_attributes = exists && (*attributes & kKept) != 0 ? *attributes & kKept
+                                                                      : FILE_ATTRIBUTE_NORMAL;
   std::wstring temp;
   HANDLE file = INVALID_HANDLE_VALUE;
   const unsigned seed = GetCurrentProcessId() * 7919u + GetTickCount();
   for (unsigned attempt = 0; file == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
-    temp = target + L"." + Hex6(seed + attempt);
-    file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+    temp = FolderOf(target) + L".pelora-render-" + Hex6(seed + attempt);
+    file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
                        nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
       return Reason(GetLastError());
@@ -114,6 +133,11 @@ std::string ReplaceWhole(const std::wstring& target, bool exists,
     DeleteFileW(temp.c_str());
     EndBySignal();
   }
+  // The image is hidden only if the old file was: the attributes change
+  // before the move.
+  if (error == 0 && !SetFileAttributesW(temp.c_str(), final_attributes)) error = GetLastError();
+  // A signal from here on finds the file being moved into place: the
+  // program then ends with success, which is what the disk holds.
   if (error == 0) {
     const BOOL moved = exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
                                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
@@ -162,7 +186,7 @@ std::string WriteOutputFile(const std::string& path, std::span<const std::uint8_
   const HANDLE existing =
       CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (existing == INVALID_HANDLE_VALUE) return ReplaceWhole(target, false, data);
+  if (existing == INVALID_HANDLE_VALUE) return ReplaceWhole(target, std::nullopt, data);
 
   const bool disk_file = GetFileType(existing) == FILE_TYPE_DISK;
   BY_HANDLE_FILE_INFORMATION info{};
@@ -174,5 +198,17 @@ std::string WriteOutputFile(const std::string& path, std::span<const std::uint8_
   if (directory) return "is a directory";
   if (!disk_file) return WriteInPlace(target, data);
   if (!final_path.empty()) target = final_path;
-  return ReplaceWhole(target, true, data);
+  // A move asks only the folder; the file's own read-only attribute and its
+  // security are asked here, as opening it for writing would meet them.
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return "permission denied (the file is read-only)";
+  }
+  const HANDLE writable = CreateFileW(target.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+  if (writable == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+    return "permission denied";
+  }
+  if (writable != INVALID_HANDLE_VALUE) CloseHandle(writable);
+  return ReplaceWhole(target, info.dwFileAttributes, data);
 }

@@ -4,13 +4,13 @@
 
 #include <cctype>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "command_line.h"
 #include "frame_buffer.h"
 #include "output_file.h"
 #include "png_writer.h"
@@ -32,15 +32,19 @@ constexpr std::string_view kUsage =
     "  --               end of the options: the next argument is OUTPUT, even\n"
     "                   if it begins with -\n"
     "\n"
-    "A file is replaced whole or not at all: the image goes into a temporary\n"
-    "file beside it, which is removed on any failure and on SIGINT, SIGTERM or\n"
-    "SIGHUP. A replaced file keeps its permissions. If OUTPUT is a symbolic\n"
-    "link, the file it points to is replaced and the link stays. A device or\n"
-    "named pipe (/dev/null, a FIFO) is written as it stands.\n"
+    "A file is replaced whole or not at all: the image goes into a hidden\n"
+    "temporary file (.pelora-render-XXXXXX) beside it, which is removed on any\n"
+    "failure and on SIGINT, SIGTERM or SIGHUP. A replaced file keeps its\n"
+    "permissions, owner and group; a file the caller may not write, or whose\n"
+    "owner or group a replacement could not keep, is refused and stays as it\n"
+    "is. If OUTPUT is a symbolic link, the file it points to is replaced and\n"
+    "the link stays. A device or named pipe (/dev/null, a FIFO) is written as\n"
+    "it stands.\n"
     "\n"
     "Exit status: 0 on success, 1 if OUTPUT cannot be written, 2 for a usage\n"
     "error. A signal ends the program by that signal (status 130 for SIGINT,\n"
-    "143 for SIGTERM, 129 for SIGHUP in a shell).\n";
+    "143 for SIGTERM, 129 for SIGHUP in a shell), unless it comes once the\n"
+    "file is being renamed into place: the program then ends with status 0.\n";
 
 constexpr std::string_view kVersion = "pelora-render " PELORA_VERSION_TEXT "\n";
 
@@ -59,7 +63,7 @@ struct Options {
 
 // Prints "pelora-render: MESSAGE" on stderr and returns status.
 int Fail(int status, const std::string& message) {
-  std::fprintf(stderr, "pelora-render: %s\n", message.c_str());
+  PrintError("pelora-render: " + message);
   return status;
 }
 
@@ -85,12 +89,12 @@ std::optional<Format> FormatOfName(std::string_view name) {
 
 // Fills *options from the command line; returns an error message, empty on
 // success. --help and --version end the parsing where they stand.
-std::string ParseArguments(int argc, char** argv, Options* options) {
+std::string ParseArguments(const std::vector<std::string>& args, Options* options) {
   std::optional<Format> format;
   bool have_output = false;
   bool options_ended = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
     if (!options_ended && arg.size() > 1 && arg[0] == '-') {
       std::optional<std::string_view> format_name;
       if (arg == "--") {
@@ -104,8 +108,8 @@ std::string ParseArguments(int argc, char** argv, Options* options) {
       } else if (arg == "--test-pattern") {
         options->test_pattern = true;
       } else if (arg == "--format") {
-        if (i + 1 == argc) return "option '--format' needs a value: png or ppm";
-        format_name = argv[++i];
+        if (i + 1 == args.size()) return "option '--format' needs a value: png or ppm";
+        format_name = args[++i];
       } else if (arg.starts_with("--format=")) {
         format_name = arg.substr(arg.find('=') + 1);
       } else {
@@ -168,11 +172,11 @@ int Print(std::string_view text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int PeloraRender(const std::vector<std::string>& args) {
   InstallOutputSignalHandling();
 
   Options options;
-  const std::string usage_error = ParseArguments(argc, argv, &options);
+  const std::string usage_error = ParseArguments(args, &options);
   if (!usage_error.empty()) return Fail(kExitUsage, usage_error);
   if (options.action == Action::kHelp) return Print(kUsage);
   if (options.action == Action::kVersion) return Print(kVersion);

@@ -96,7 +96,9 @@ class CDialogCore final : public CModalEvents {
     m_pWindow = &window;
     if (m_tpl.style & kDlgSysMenu) ResetSystemMenu();
     if (m_optMenu) window.SystemMenuChanged(*m_optMenu);
-    return m_dlg.OnInitDialog();
+    const bool focusFirst = m_dlg.OnInitDialog();
+    m_optToldPicture = m_dlg.OnGetAccessiblePicture();
+    return focusFirst;
   }
 
   void OnCommand(int id, int code) override { m_dlg.OnCommand(id, code); }
@@ -118,6 +120,24 @@ class CDialogCore final : public CModalEvents {
   IconHandle OnQueryDragIcon() override { return m_dlg.OnQueryDragIcon(); }
 
   const CMenu* SystemMenu() const override { return m_optMenu ? &*m_optMenu : nullptr; }
+
+  std::optional<AccessiblePicture> Picture() const override { return m_dlg.OnGetAccessiblePicture(); }
+
+  // A screen reader hears of a text of the picture when it differs from the
+  // one it was told last: the texts the picture had when the window was
+  // made, then at each change since.
+  void PictureChanged() {
+    if (!m_pWindow) return;
+    std::optional<AccessiblePicture> now = m_dlg.OnGetAccessiblePicture();
+    const AccessiblePicture none{};
+    const AccessiblePicture& was = m_optToldPicture ? *m_optToldPicture : none;
+    const AccessiblePicture& is = now ? *now : none;
+    unsigned changes = 0;
+    if (is.name != was.name) changes |= CNativeWindow::kPictureName;
+    if (is.description != was.description) changes |= CNativeWindow::kPictureDescription;
+    m_optToldPicture = std::move(now);
+    if (changes) m_pWindow->PictureChanged(changes);
+  }
 
  private:
   // Only what was drawn since the last presentation reaches the screen.
@@ -141,6 +161,7 @@ class CDialogCore final : public CModalEvents {
   CNativeWindow* m_pWindow = nullptr;  // from OnInitDialog() until the run ends
   std::optional<CMenu> m_optMenu;      // for a template with a system menu
   std::optional<int> m_optEndCode;
+  std::optional<AccessiblePicture> m_optToldPicture;  // what a screen reader was last told
   int m_nDCs = 0;  // surfaces handed out by GetDC() and not yet released
   bool m_bInPaint = false;
   bool m_bValidated = false;  // in the paint message in progress
@@ -155,6 +176,8 @@ std::vector<MenuItem> CNativeWindow::OwnSystemMenuItems() const {
 void CNativeWindow::SystemMenuChanged(const CMenu&) {}
 
 void CNativeWindow::DefaultSysCommand(unsigned, std::intptr_t) {}
+
+void CNativeWindow::PictureChanged(unsigned) {}
 
 int CNativeWindow::Dpi() const { return kDefaultDpi; }
 
@@ -272,6 +295,10 @@ void CDialogBase::ReleaseDC(CSurface* dc) {
   if (m_pCore) m_pCore->ReleaseDC(dc);
 }
 
+void CDialogBase::NotifyPictureChanged() {
+  if (m_pCore) m_pCore->PictureChanged();
+}
+
 bool CDialogBase::OnInitDialog() { return true; }
 
 void CDialogBase::OnSysCommand(unsigned id, std::intptr_t param) {
@@ -301,6 +328,8 @@ void CDialogBase::OnCommand(int id, int code) {
 void CDialogBase::OnOK() { EndDialog(kIdOk); }
 
 void CDialogBase::OnCancel() { EndDialog(kIdCancel); }
+
+std::optional<AccessiblePicture> CDialogBase::OnGetAccessiblePicture() const { return std::nullopt; }
 
 void CDialogBase::Default() {
   if (m_pCore) m_pCore->Default();

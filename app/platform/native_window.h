@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform.h"
@@ -41,6 +42,11 @@ class CWindowEvents {
   // The system menu as the program has made it, or nullptr for a window
   // without one; valid until the next call into the core.
   virtual const CMenu* SystemMenu() const = 0;
+  // The picture the dialog draws, as a screen reader is to hear of it now;
+  // std::nullopt for a dialog that draws none. Asked for whenever the
+  // platform's accessibility layer wants it; runs no handler that changes
+  // anything.
+  virtual std::optional<AccessiblePicture> Picture() const = 0;
 
  protected:
   ~CWindowEvents() = default;
@@ -99,6 +105,14 @@ class CNativeWindow {
   // Draws the icon into the surface with its top left at (x, y), at the
   // size the icon metrics give.
   virtual void DrawIcon(int x, int y, IconHandle icon) = 0;
+
+  // What CWindowEvents::Picture() says has changed since a screen reader
+  // was last told: its name, its description, or both (kPicture... bits).
+  // The new picture is on the screen already. The backend raises its
+  // platform's change events for the picture; one without a screen reader
+  // needs nothing here.
+  enum PictureChange : unsigned { kPictureName = 1u << 0, kPictureDescription = 1u << 1 };
+  virtual void PictureChanged(unsigned changes);
 };
 
 // The dialog core's side of a modal run, with the window's first event.

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,15 @@ struct Rect {
 
   int Width() const { return right - left; }
   int Height() const { return bottom - top; }
+};
+
+// A picture the window draws itself, as a screen reader is told of it:
+// what it shows, and where. The texts are UTF-8; the rectangle is in the
+// client area's pixels, as GetClientRect() gives them.
+struct AccessiblePicture {
+  std::string name;
+  std::string description;
+  Rect rect;
 };
 
 // A surface over a window's client area, origin at its top left, row after
@@ -211,6 +221,12 @@ class CDialogBase {
   CSurface* GetDC();
   void ReleaseDC(CSurface* dc);
 
+  // Tells a screen reader that what OnGetAccessiblePicture() says has
+  // changed: one event for each of its texts that differs from what it
+  // said when it was last told, none when neither does. Call it once the
+  // new picture is on the screen, so that what is heard matches what is seen.
+  void NotifyPictureChanged();
+
  protected:
   // Message handlers, called by the backend. The base versions are the
   // platform's ordinary dialog behaviour.
@@ -221,6 +237,9 @@ class CDialogBase {
   virtual void OnCommand(int id, int code);
   virtual void OnOK();
   virtual void OnCancel();
+  // The picture the window draws, for a screen reader, asked for whenever
+  // one wants it; std::nullopt (the base) for a window that draws none.
+  virtual std::optional<AccessiblePicture> OnGetAccessiblePicture() const;
 
   // The platform's handling of the message in progress: for a paint message
   // it validates the window and erases its background; for others it does

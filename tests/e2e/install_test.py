@@ -1,5 +1,6 @@
 """`cmake --install` into a fresh prefix: the program, a valid desktop entry
-that starts it, and the hicolor theme icons at their sizes."""
+that starts it, and the hicolor theme icons at their sizes, the same bytes
+as a second drawing from the design gives."""
 
 import os
 import struct
@@ -8,8 +9,9 @@ import tempfile
 import unittest
 
 ENTRY = "share/applications/io.github.pelora.Pelora.desktop"
-ICONS = {16: "share/icons/hicolor/16x16/apps/pelora.png",
-         32: "share/icons/hicolor/32x32/apps/pelora.png"}
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+ICONS = {size: f"share/icons/hicolor/{size}x{size}/apps/pelora.png" for size in ICON_SIZES}
+SCALABLE_ICON = "share/icons/hicolor/scalable/apps/pelora.svg"
 
 
 def png_size(path):
@@ -65,6 +67,15 @@ class InstallTest(unittest.TestCase):
                     path = os.path.join(prefix, icon)
                     self.assertTrue(os.path.isfile(path), f"{icon} is missing")
                     self.assertEqual(png_size(path), (size, size))
+                    # Drawn again from the installed design: the same bytes.
+                    again = subprocess.run(["rsvg-convert", "--width", str(size), "--height", str(size),
+                                            os.path.join(prefix, SCALABLE_ICON)], stdin=subprocess.DEVNULL,
+                                           capture_output=True, timeout=60)
+                    self.assertEqual(again.returncode, 0, again.stderr)
+                    with open(path, "rb") as f:
+                        self.assertTrue(f.read() == again.stdout, "not the same bytes when drawn again")
+            with open(os.path.join(prefix, SCALABLE_ICON), encoding="utf-8") as f:
+                self.assertIn("<svg", f.read())
 
 
 if __name__ == "__main__":

@@ -1,15 +1,17 @@
 """Start-up errors on the Wayland side and of Qt's platform plugins: each
 says in one line what is missing (a plugin, a compositor, an X server) and
 the program ends with status 1. The X11-only cases are exit_test's
-NoDisplayTest."""
+NoDisplayTest. A scale setting the dialog cannot be shown at is named in
+one line too, and refused with status 1, before any window is tried."""
 
 import os
 import tempfile
 import unittest
 
 from exit_test import free_display_number, run_without_display
-from pelora_app import program_path
+from pelora_app import PeloraApp, program_path
 from qt_plugins import program_without, without_wayland, without_xcb
+from x_session import XSession
 
 NO_SERVER = f":{free_display_number()}"
 NO_SOCKET = "wayland-nonesuch"
@@ -40,6 +42,52 @@ class StartupErrorTest(unittest.TestCase):
          f"{NO_WAYLAND_PLUGIN}; no X server answers at DISPLAY={NO_SERVER}"),
         ("X11 with an option after its name", None,
          {"QT_QPA_PLATFORM": "xcb:nograb", "DISPLAY": NO_SERVER}, f"no X server answers at DISPLAY={NO_SERVER}"),
+        # libwayland says so itself on stderr, a second line, unless Wayland
+        # is left untried.
+        ("Wayland asked for, no runtime directory", None,
+         {"QT_QPA_PLATFORM": "wayland", "XDG_RUNTIME_DIR": None}, "no Wayland compositor (XDG_RUNTIME_DIR is not set)"),
+        ("Wayland asked for, the runtime directory not a full path", None,
+         {"QT_QPA_PLATFORM": "wayland", "XDG_RUNTIME_DIR": "run/user"},
+         "no Wayland compositor (XDG_RUNTIME_DIR=run/user is not a full path)"),
+        ("Wayland then X11 asked for, no runtime directory and no X server", None,
+         {"QT_QPA_PLATFORM": "wayland;xcb", "XDG_RUNTIME_DIR": None, "DISPLAY": NO_SERVER},
+         f"no Wayland compositor (XDG_RUNTIME_DIR is not set); no X server answers at DISPLAY={NO_SERVER}"),
+    ]
+
+    # name; the variables set; the line after "pelora: ". A setting is
+    # checked before any window is tried, so a usable one reaches the usual
+    # line of a session with no display.
+    SCALE_RULE = "a scale factor is a number from 0.5 to 8"
+    SCREENS_RULE = "each screen's scale factor is a number from 0.5 to 8"
+    DPI_RULE = "a font resolution is a whole number from 48 to 768"
+    NO_WINDOW = f"cannot open a window: no X server answers at DISPLAY={NO_SERVER}"
+    SETTINGS = [
+        ("scale factor 0 (Qt maps no window at all)", {"QT_SCALE_FACTOR": "0"},
+         f"cannot use QT_SCALE_FACTOR=0: {SCALE_RULE}"),
+        ("a negative scale factor", {"QT_SCALE_FACTOR": "-1"}, f"cannot use QT_SCALE_FACTOR=-1: {SCALE_RULE}"),
+        ("a scale factor that is not a number (Qt drops it unsaid)", {"QT_SCALE_FACTOR": "big"},
+         f"cannot use QT_SCALE_FACTOR=big: {SCALE_RULE}"),
+        ("scale factor NaN", {"QT_SCALE_FACTOR": "nan"}, f"cannot use QT_SCALE_FACTOR=nan: {SCALE_RULE}"),
+        ("a scale factor too small to see", {"QT_SCALE_FACTOR": "0.01"},
+         f"cannot use QT_SCALE_FACTOR=0.01: {SCALE_RULE}"),
+        ("a scale factor past any screen", {"QT_SCALE_FACTOR": "100"},
+         f"cannot use QT_SCALE_FACTOR=100: {SCALE_RULE}"),
+        ("a newline in the value stays out of the line", {"QT_SCALE_FACTOR": "1\n2"},
+         f"cannot use QT_SCALE_FACTOR=1\\x0a2: {SCALE_RULE}"),
+        ("one screen's factor 0 among usable ones", {"QT_SCREEN_SCALE_FACTORS": "1.5;HDMI-1=0"},
+         f"cannot use QT_SCREEN_SCALE_FACTORS=1.5;HDMI-1=0: {SCREENS_RULE}"),
+        ("a screen's factor too small to see", {"QT_SCREEN_SCALE_FACTORS": "0.01"},
+         f"cannot use QT_SCREEN_SCALE_FACTORS=0.01: {SCREENS_RULE}"),
+        ("font resolution 1 (Qt leaves the window unmapped)", {"QT_FONT_DPI": "1"},
+         f"cannot use QT_FONT_DPI=1: {DPI_RULE}"),
+        ("a font resolution that is not a whole number", {"QT_FONT_DPI": "96.5"},
+         f"cannot use QT_FONT_DPI=96.5: {DPI_RULE}"),
+        ("the first of two unusable settings named", {"QT_SCALE_FACTOR": "0", "QT_FONT_DPI": "1"},
+         f"cannot use QT_SCALE_FACTOR=0: {SCALE_RULE}"),
+        ("usable at both ends of the range", {"QT_SCALE_FACTOR": " 0.5 ", "QT_SCREEN_SCALE_FACTORS": "HDMI-1=8;",
+                                              "QT_FONT_DPI": "0x300"}, NO_WINDOW),
+        ("empty settings are no settings", {"QT_SCALE_FACTOR": "", "QT_SCREEN_SCALE_FACTORS": "",
+                                            "QT_FONT_DPI": ""}, NO_WINDOW),
     ]
 
     def test_one_line_that_names_the_cause(self):
@@ -51,6 +99,37 @@ class StartupErrorTest(unittest.TestCase):
                 done = run_without_display(program, runtime, changes)  # no compositor's socket
                 err = done.stderr.decode("utf-8", errors="replace")
                 self.assertEqual((done.returncode, err, done.stdout), (1, PREFIX + cause + "\n", b""), name)
+
+    def test_unusable_scale_setting_is_named_and_refused(self):
+        for name, changes, line in self.SETTINGS:
+            with self.subTest(case=name), tempfile.TemporaryDirectory(prefix="pelora-startup-") as runtime:
+                done = run_without_display(program_path(), runtime,
+                                           dict(changes, QT_QPA_PLATFORM="xcb", DISPLAY=NO_SERVER))
+                err = done.stderr.decode("utf-8", errors="replace")
+                self.assertEqual((done.returncode, err, done.stdout), (1, f"pelora: {line}\n", b""), name)
+
+
+class UsableScaleTest(unittest.TestCase):
+    # name; the settings; the client area's size in screen pixels (None:
+    # the font decides). Each end of the usable range gives a window that
+    # is mapped, takes the focus and is drawn at that scale, with nothing on
+    # stderr.
+    CASES = [
+        ("the smallest scale factor", {"QT_SCALE_FACTOR": "0.5"}, (286, 222)),
+        ("the largest scale factor", {"QT_SCALE_FACTOR": "8"}, (4568, 3552)),
+        ("the smallest font resolution", {"QT_FONT_DPI": "48"}, None),
+        ("the largest font resolution", {"QT_FONT_DPI": "768"}, None),
+    ]
+
+    def test_each_end_of_the_range_shows_the_dialog(self):
+        for name, settings, size in self.CASES:
+            with self.subTest(case=name), XSession() as session:
+                app = PeloraApp(session, env=settings)  # fails unless the window shows and takes the focus
+                client = app.geometry()[2:]
+                if size:
+                    self.assertEqual(client, size, name)
+                self.assertGreater(min(client), 0, name)
+                self.assertEqual(app.stderr(), "", name)
 
 
 if __name__ == "__main__":

@@ -2,11 +2,15 @@
 build (BuildTest); lintian finds no error or warning in it; its control
 fields say what it is and what it needs; it holds exactly the files listed
 here; packing the same build again gives the same bytes; its AppStream
-metainfo and desktop entry validate and agree with each other; and its
+metainfo and desktop entry validate and agree with each other, and
+`appstreamcli compose` makes a catalogue entry of them with the icons a
+software centre shows; its copyright file and metainfo name the licence of
+LICENSE; and its
 pelora-render, unpacked with dpkg-deb into a temporary root
 rather than installed, writes the same bytes as this build's."""
 
 import glob
+import gzip
 import io
 import os
 import re
@@ -29,8 +33,8 @@ FILES = {
     DESKTOP_ENTRY: 0o644,
     "usr/share/doc/pelora/changelog.gz": 0o644,
     "usr/share/doc/pelora/copyright": 0o644,
-    "usr/share/icons/hicolor/16x16/apps/pelora.png": 0o644,
-    "usr/share/icons/hicolor/32x32/apps/pelora.png": 0o644,
+    **{f"usr/share/icons/hicolor/{size}x{size}/apps/pelora.png": 0o644 for size in (16, 24, 32, 48, 64, 128, 256)},
+    "usr/share/icons/hicolor/scalable/apps/pelora.svg": 0o644,
     "usr/share/man/man1/pelora.1.gz": 0o644,
     "usr/share/man/man1/pelora-render.1.gz": 0o644,
     METAINFO: 0o644,
@@ -197,6 +201,63 @@ class PackageTest(unittest.TestCase):
                          [(os.environ["PELORA_VERSION"], os.environ["PELORA_RELEASE_DATE"])])
         self.assertEqual(component.find("content_rating").get("type"), "oars-1.1")
         self.assertRegex(component.findtext("screenshots/screenshot/image", ""), r"^https://.*\.png$")
+
+    def test_compose_keeps_the_component(self):
+        """What a distribution's catalogue builder makes of the package: the
+        component kept, with icons cached at 64 and 128 pixels from the
+        hicolor set, and no error or warning."""
+        root = self.unpacked()
+        result = tempfile.mkdtemp(prefix="pelora-compose-")
+        self.addCleanup(shutil.rmtree, result, ignore_errors=True)
+        done = run(["appstreamcli", "compose", "--no-net", "--print-report=full", f"--result-root={result}",
+                    "--origin=pelora", root])
+        report = done.stdout + done.stderr
+        self.assertEqual((done.returncode, tag_lines(report)), (0, []), report)
+        self.assertNotRegex(report, r"(?m)^\s*[EW]: ", report)
+
+        catalogues = glob.glob(os.path.join(result, "**", "pelora.xml.gz"), recursive=True)
+        self.assertEqual(len(catalogues), 1, report)
+        with gzip.open(catalogues[0]) as f:
+            components = ElementTree.parse(f).getroot().findall("component")
+        self.assertEqual([c.findtext("id") for c in components], [APP_ID], "the catalogue keeps the component")
+        cached = {(int(e.get("width")), e.text) for e in components[0].iter("icon") if e.get("type") == "cached"}
+        for size in (64, 128):
+            with self.subTest(icon=size):
+                self.assertIn((size, f"{APP_ID}.png"), cached)
+                icons = glob.glob(os.path.join(result, "**", "icons", "pelora", f"{size}x{size}", f"{APP_ID}.png"),
+                                  recursive=True)
+                self.assertEqual(len(icons), 1, f"no cached {size} x {size} icon")
+                with open(icons[0], "rb") as f:
+                    head = f.read(24)
+                self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+                self.assertEqual((int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")),
+                                 (size, size))
+
+    def test_licence_is_that_of_LICENSE(self):
+        """The copyright file in the machine-readable format, with the
+        licence's name and whole text, and the year and holder as LICENSE
+        writes them; the metainfo names the same licence."""
+        with open(os.environ["PELORA_LICENSE_FILE"], encoding="utf-8") as f:
+            licence = f.read()
+        notice = re.search(r"(?m)^Copyright \(c\) (\d+ .+)$", licence)
+        self.assertIsNotNone(notice, "LICENSE has no copyright line")
+        permission = licence[notice.end():].strip()
+        root = self.unpacked()
+        with open(os.path.join(root, "usr/share/doc/pelora/copyright"), encoding="utf-8") as f:
+            paragraphs = f.read().split("\n\n")
+        header, files = paragraphs[0], paragraphs[1]
+        self.assertRegex(header, r"^Format: https://www\.debian\.org/doc/packaging-manuals/copyright-format/1\.0/\n")
+        fields = re.match(r"Files: \*\nCopyright: (.+)\nLicense: MIT\n((?: .*\n?)+)$", files)
+        self.assertIsNotNone(fields, files)
+        self.assertEqual(fields.group(1), notice.group(1))
+        text = "\n".join("" if line == " ." else line[1:] for line in fields.group(2).rstrip("\n").split("\n"))
+        self.assertEqual(text, permission, "the licence's text is not LICENSE's")
+        self.assertEqual(paragraphs[2:], [], "a paragraph after the Files paragraph")
+
+        component = ElementTree.parse(os.path.join(root, METAINFO)).getroot()
+        self.assertEqual((component.findtext("project_license"), component.findtext("metadata_license")),
+                         ("MIT", "CC0-1.0"))
+        self.assertTrue(licence.startswith("MIT License\n"), "LICENSE is not the MIT licence")
 
     def test_packs_the_same_twice(self):
         with tempfile.TemporaryDirectory(prefix="pelora-deb-") as out_dir:

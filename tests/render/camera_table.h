@@ -66,6 +66,39 @@ inline const CameraCase kCameraCases[] = {
     // Nearly edge-on: many rays run almost parallel to the plane.
     {"Grazing", {0, -3, 0.4f}, {0, 0, 0}, {0, 0, 1}, kSceneFovY, 1.0f, 0.01f, 100.0f, false,
      CameraCase::Shows::kEdges},
+    // Cameras at the render bound's edges (pass_bound.h). The apex on the
+    // image's top row, the lower corners beyond its sides.
+    {"ApexOnTopRow", {0, 0, 1.497f}, {0, 0, 0}, {0, 1, 0}, kSceneFovY, 1.0f, 0.01f, 100.0f, true,
+     CameraCase::Shows::kEdges},
+    // Cut off by the image's left and bottom edges.
+    {"PartlyOffScreen", {0.7f, 0.3f, 1.2f}, {0.7f, 0.3f, 0}, {0, 1, 0}, kSceneFovY, 1.0f, 0.01f,
+     100.0f, true, CameraCase::Shows::kEdges},
+    // Two pixels.
+    {"Tiny", {0, 0, 300}, {0, 0, 0}, {0, 1, 0}, kSceneFovY, 1.0f, 0.01f, 1000.0f, true,
+     CameraCase::Shows::kEdges},
+    // Smaller than a pixel, between pixel centres: no pixel shows it.
+    {"BetweenPixelCentres", {0.1f, 0, 900}, {0.1f, 0, 0}, {0, 1, 0}, kSceneFovY, 1.0f, 0.5f,
+     2000.0f, true, CameraCase::Shows::kBackgroundOnly},
+    // The eye in the triangle's plane: every ray misses.
+    {"EdgeOn", {0, -3, 0}, {0, 0, 0}, {0, 0, 1}, kSceneFovY, 1.0f, 0.01f, 100.0f, false,
+     CameraCase::Shows::kBackgroundOnly},
+    // Just above it: a sliver three rows high.
+    {"NearlyEdgeOn", {0, -3, 0.05f}, {0, 0, 0}, {0, 0, 1}, kSceneFovY, 1.0f, 0.01f, 100.0f, false,
+     CameraCase::Shows::kEdges},
+    // Looking away: the triangle behind the camera.
+    {"BehindCamera", {0, 0, 3}, {0, 0, 6}, {0, 1, 0}, kSceneFovY, 1.0f, 0.01f, 100.0f, true,
+     CameraCase::Shows::kBackgroundOnly},
+    // Low over the triangle, looking along +y: its lower corners lie
+    // behind the eye.
+    {"VertexBehindEye", {0, -0.2f, 0.4f}, {0, 3, 0}, {0, 0, 1}, 1.6f, 1.0f, 0.01f, 100.0f, false,
+     CameraCase::Shows::kEdges},
+    // The plane between the eye and the near plane: every ray starts
+    // beyond it.
+    {"PlaneBeforeNearPlane", {0, 0, 0.005f}, {0, 0, 0}, {0, 1, 0}, kSceneFovY, 1.0f, 0.01f,
+     100.0f, true, CameraCase::Shows::kBackgroundOnly},
+    // The near plane cuts the triangle: its nearer part is not seen.
+    {"NearPlaneCutsTriangle", {0, -1.5f, 0.3f}, {0, 0.5f, 0}, {0, 0, 1}, kSceneFovY, 1.0f, 0.5f,
+     100.0f, false, CameraCase::Shows::kEdges},
     // The eye on the point it looks at: the matrix is NaN, and so is every
     // ray. NaN passes every test of the plain path ("den >= limit" and the
     // others are false), so every pixel shows the triangle.

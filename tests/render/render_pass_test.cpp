@@ -20,15 +20,21 @@ struct PathCase {
   const char* name;
   LaneSet lane_set;
   RaySetUp ray_set_up;
+  Tracing tracing;
 };
 
 void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
 const PathCase kPaths[] = {
-    {"BaselineGeneral", LaneSet::kBaseline, RaySetUp::kGeneral},
-    {"BaselineAxisAligned", LaneSet::kBaseline, RaySetUp::kAxisAligned},
-    {"WideGeneral", LaneSet::kWide, RaySetUp::kGeneral},
-    {"WideAxisAligned", LaneSet::kWide, RaySetUp::kAxisAligned},
+    {"BaselineGeneral", LaneSet::kBaseline, RaySetUp::kGeneral, Tracing::kBounded},
+    {"BaselineAxisAligned", LaneSet::kBaseline, RaySetUp::kAxisAligned, Tracing::kBounded},
+    {"WideGeneral", LaneSet::kWide, RaySetUp::kGeneral, Tracing::kBounded},
+    {"WideAxisAligned", LaneSet::kWide, RaySetUp::kAxisAligned, Tracing::kBounded},
+    {"BaselineGeneralEveryPixel", LaneSet::kBaseline, RaySetUp::kGeneral, Tracing::kEveryPixel},
+    {"BaselineAxisAlignedEveryPixel", LaneSet::kBaseline, RaySetUp::kAxisAligned,
+     Tracing::kEveryPixel},
+    {"WideGeneralEveryPixel", LaneSet::kWide, RaySetUp::kGeneral, Tracing::kEveryPixel},
+    {"WideAxisAlignedEveryPixel", LaneSet::kWide, RaySetUp::kAxisAligned, Tracing::kEveryPixel},
 };
 
 constexpr std::uint8_t kTriangle[3] = {255, 230, 127};
@@ -112,7 +118,7 @@ TEST_P(RenderPathTest, WritesThePlainPassBytes) {
   const std::vector<std::uint8_t> expected = ReferenceImage(camera);
   const std::vector<std::uint8_t> scribbled = ImageCopy();
 
-  const bool ran = RenderImageLanes(path.lane_set, path.ray_set_up);
+  const bool ran = RenderImageLanes(path.lane_set, path.ray_set_up, path.tracing);
 
   if (path.ray_set_up == RaySetUp::kAxisAligned) {
     ASSERT_EQ(camera.axis_aligned, CameraIsAxisAligned());

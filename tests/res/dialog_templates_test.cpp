@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "license_notice.h"
 #include "resource.h"
 #include "resources.h"
 
@@ -13,6 +14,8 @@ namespace {
 // turned full-width (or the reverse) in the resource source shows up here.
 constexpr std::string_view kCancel = "\uFF77\uFF6C\uFF9D\uFF7E\uFF99";  // half-width katakana
 constexpr std::string_view kFont = "\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF";
+// The About box's second line is the copyright notice of LICENSE.
+const std::string kNotice = LicenseNotice();
 
 struct ExpectedControl {
   const char* name;
@@ -32,7 +35,7 @@ const ExpectedControl kControls[] = {
     {"render Render", IDD_RENDER_DIALOG, ControlKind::PushButton, 1000, "Render", 0, 7, 49, 51, 28, kCtlTabStop},
     {"about icon", IDD_ABOUTBOX, ControlKind::Icon, -1, "", 128, 11, 17, 20, 20, 0},
     {"about version", IDD_ABOUTBOX, ControlKind::Text, -1, "Pelora Version 1.0", 0, 40, 10, 119, 8, kCtlNoPrefix},
-    {"about second line", IDD_ABOUTBOX, ControlKind::Text, -1, "Copyright (C) 2026", 0, 40, 25, 119, 8, 0},
+    {"about second line", IDD_ABOUTBOX, ControlKind::Text, -1, kNotice, 0, 40, 25, 119, 8, 0},
     {"about OK", IDD_ABOUTBOX, ControlKind::DefPushButton, 1, "OK", 0, 178, 7, 50, 14, kCtlTabStop},
 };
 

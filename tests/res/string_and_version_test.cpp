@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "license_notice.h"
 #include "resource.h"
 #include "resources.h"
 
@@ -12,6 +13,29 @@ TEST(StringTable, HoldsTheAboutMenuItem) {
   // access key.
   EXPECT_EQ(FindString(IDS_ABOUTBOX),
             "Pelora \u306E\uFF8A\uFF9E\uFF70\uFF7C\uFF9E\uFF6E\uFF9D\u60C5\u5831(&A)...");
+}
+
+TEST(StringTable, HoldsWhatAScreenReaderIsTold) {
+  struct Row {
+    const char* name;
+    int id;
+  } rows[] = {
+      {"the test pattern's name", IDS_PICTURE_PATTERN},
+      {"the scene's name", IDS_PICTURE_SCENE},
+      {"the test pattern's description", IDS_PICTURE_PATTERN_DESCRIPTION},
+      {"the scene's description", IDS_PICTURE_SCENE_DESCRIPTION},
+      {"the size", IDS_PICTURE_SIZE},
+      {"the icon's name", IDS_APPICON_NAME},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_FALSE(FindString(row.id).empty());
+  }
+  EXPECT_NE(FindString(IDS_PICTURE_PATTERN), FindString(IDS_PICTURE_SCENE));
+  EXPECT_NE(FindString(IDS_PICTURE_SIZE).find("%1"), std::string_view::npos) << "the image's side";
+  EXPECT_NE(FindString(IDS_PICTURE_SIZE).find("%2"), std::string_view::npos) << "the side shown";
+  EXPECT_EQ(FindIconName(IDR_APPICON), FindString(IDS_APPICON_NAME));
+  EXPECT_TRUE(FindIconName(4242).empty());
 }
 
 TEST(StringTable, UnknownNumbersGiveEmptyStrings) {
@@ -48,9 +72,16 @@ TEST(VersionData, NamesTheProgram) {
   EXPECT_EQ(v.originalFilename, "Pelora.EXE");
   EXPECT_EQ(v.companyName, "");
   EXPECT_EQ(v.legalTrademarks, "");
-  EXPECT_FALSE(v.legalCopyright.empty());
   EXPECT_EQ(v.language, 0x0411u);
   EXPECT_EQ(v.codePage, 0x04B0u);
+}
+
+// The legal-rights entry is LICENSE's notice, year and holder as that file
+// writes them.
+TEST(VersionData, LegalRightsAreTheLicenceNotice) {
+  const std::string notice = LicenseNotice();
+  ASSERT_FALSE(notice.empty()) << PELORA_LICENSE_FILE << " has no \"Copyright (c) YEAR HOLDER\" line";
+  EXPECT_EQ(GetVersionData().legalCopyright, notice);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <sstream>
 
-std::string HelpText() {
-  const std::string command = std::string("'") + PELORA_RENDER_TOOL + "' --help";
+std::string HelpText() { return HelpTextOf(PELORA_RENDER_TOOL); }
+
+std::string HelpTextOf(const std::string& program) {
+  const std::string command = "'" + program + "' --help";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return {};
   std::string text;

@@ -4,14 +4,19 @@
 // that nothing else, no temporary file above all, is left in the folder.
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QByteArray>
 #include <QImage>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -126,6 +131,65 @@ void MakeFullDevice(const fs::path& work) {
   }
 }
 
+bool IsRoot() { return ::geteuid() == 0; }
+
+// The user the permission rows run the tool as: nobody (and its group)
+// when the tests run as root, else the tests' own user, unprivileged too.
+struct User {
+  uid_t uid;
+  gid_t gid;
+};
+User Unprivileged() {
+  if (!IsRoot()) return {::geteuid(), ::getegid()};
+  const passwd* nobody = ::getpwnam("nobody");
+  return nobody != nullptr ? User{nobody->pw_uid, nobody->pw_gid} : User{65534, 65534};
+}
+
+// Gives path to the unprivileged user, as a file of the tool's own.
+void GiveToCaller(const fs::path& path) {
+  const User caller = Unprivileged();
+  ASSERT_EQ(0, ::lchown(path.c_str(), caller.uid, caller.gid)) << std::strerror(errno);
+}
+
+// Sets a file's immutable flag; the row is skipped where the file system
+// has none.
+void SetImmutable(const fs::path& path, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return;
+  int flags = 0;
+  int error = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) error = errno;
+  } else {
+    error = errno;
+  }
+  ::close(fd);
+  if (error != 0 && on) GTEST_SKIP() << "no immutable flag here: " << std::strerror(error);
+}
+
+// An access ACL that lets the unprivileged user read path but not write
+// it, whatever its mode bits grant to others: the kernel's own xattr form
+// (version 2, then tag, permissions and id, sorted by tag).
+void DenyCallerWriteByAcl(const fs::path& path) {
+  struct Entry {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+  };
+  constexpr std::uint32_t kAny = 0xFFFFFFFF;
+  const Entry entries[] = {{0x01, 6, kAny},  // the owner: rw
+                           {0x02, 4, Unprivileged().uid},  // the caller: r
+                           {0x04, 6, kAny},  // the owning group: rw
+                           {0x10, 6, kAny},  // the mask: rw
+                           {0x20, 6, kAny}};  // others: rw
+  std::string xattr(4, '\0');
+  xattr[0] = 2;  // little-endian version 2
+  xattr.append(reinterpret_cast<const char*>(entries), sizeof entries);
+  if (::setxattr(path.c_str(), "system.posix_acl_access", xattr.data(), xattr.size(), 0) != 0) {
+    GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
+  }
+}
+
 struct Row {
   const char* name = "";
   // Given: the folder, the target's contents, ...
@@ -133,13 +197,20 @@ struct Row {
   const char* target = nullptr;  // the output to look at, relative to the folder
   const char* before = nullptr;  // written to target (through any link) first
   bool fifo = false;             // target is a named pipe with room for the image
-  // ... when the tool runs with these arguments, limits and signals, ...
+  Arrange then = nullptr;        // run once target holds before: modes, owners, flags
+  bool needs_root = false;       // the arranging makes other users' files: skipped if not root
+  // ... when the tool runs with these arguments, limits and signals, as
+  // the unprivileged user (in a folder of that user's) or as the tests'
+  // own, ...
   std::vector<std::string> args = {};
+  bool unprivileged = false;
   long file_size_limit = -1;
   int interrupt = 0;
+  InterruptAt interrupt_at = InterruptAt::kFirstWrite;
   bool interrupt_ignored = false;
   const char* stdout_path = nullptr;  // instead of a file of the test's
-  // ... then it exits with this status and leaves this.
+  // ... then it exits with this status and leaves this. An existing target
+  // keeps its owner, group and mode, replaced or not.
   int status = 0;
   const char* err = "";      // how the one line on stderr starts; "": stderr empty
   Image out = Image::kNone;  // on stdout; kNone: out_text
@@ -169,6 +240,12 @@ class PeloraRenderTest : public ::testing::Test {
 
   void TearDown() override {
     if (fifo_ >= 0) ::close(fifo_);
+    if (IsRoot()) {  // an immutable file would stay
+      std::error_code ignored;  // links in a loop
+      for (const auto& entry : fs::recursive_directory_iterator(work_)) {
+        if (entry.is_regular_file(ignored)) SetImmutable(entry.path(), false);
+      }
+    }
     fs::remove_all(root_);
   }
 
@@ -186,8 +263,18 @@ class PeloraRenderTest : public ::testing::Test {
     run.err_path = (root_ / "stderr").string();
     run.file_size_limit = row.file_size_limit;
     run.interrupt = row.interrupt;
+    run.interrupt_at = row.interrupt_at;
     run.interrupt_ignored = row.interrupt_ignored;
+    if (row.unprivileged && IsRoot()) {
+      const User caller = Unprivileged();
+      run.uid = caller.uid;
+      run.gid = caller.gid;
+      // The caller's own folder, reachable through the tests' own.
+      fs::permissions(root_, fs::perms(0755));
+      EXPECT_EQ(0, ::chown(work_.c_str(), caller.uid, caller.gid)) << std::strerror(errno);
+    }
     Result result{RunTool(run), {}, ReadFile(run.err_path)};
+    EXPECT_FALSE(result.tool.timed_out) << "the tool ran past its time limit";
     if (row.stdout_path == nullptr) result.out = ReadFile(run.out_path);
     return result;
   }
@@ -227,18 +314,42 @@ class PeloraRenderTest : public ::testing::Test {
 
 class CommandLineTest : public PeloraRenderTest, public ::testing::WithParamInterface<Row> {};
 
+// Owner, group and permission bits of a file, through links.
+struct Metadata {
+  uid_t uid;
+  gid_t gid;
+  mode_t mode;
+  bool operator==(const Metadata&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Metadata& m) {
+  return os << m.uid << ':' << m.gid << " mode 0" << std::oct << m.mode << std::dec;
+}
+std::optional<Metadata> MetadataOf(const fs::path& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return Metadata{st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
 TEST_P(CommandLineTest, StatusMessageTargetAndNothingLeftBehind) {
   const Row& row = GetParam();
+  if (row.needs_root && !IsRoot()) GTEST_SKIP() << "makes other users' files: run as root";
   if (row.arrange != nullptr) row.arrange(work_);
   if (row.fifo) MakeFifo(work_ / row.target);
   if (row.before != nullptr) WriteFile(work_ / row.target, row.before);
+  if (row.then != nullptr) row.then(work_);
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::optional<Metadata> before =
+      row.target != nullptr ? MetadataOf(work_ / row.target) : std::nullopt;
 
   const Result r = Run(row);
 
   EXPECT_EQ(row.status, r.tool.status) << r.err;
   if (row.interrupt != 0) {
-    EXPECT_TRUE(r.tool.interrupted) << "the tool never wrote its output";
-    EXPECT_EQ(row.interrupt_ignored ? 0 : row.interrupt, r.tool.signal);
+    EXPECT_TRUE(r.tool.interrupted) << "the tool never reached the moment of the signal";
+    EXPECT_EQ(row.status > 128 ? row.status - 128 : 0, r.tool.signal);
+  }
+  if (before) {
+    EXPECT_EQ(before, MetadataOf(work_ / row.target)) << "owner, group or mode changed";
   }
   if (*row.err == '\0') {
     EXPECT_EQ("", r.err);
@@ -275,6 +386,14 @@ TEST_P(CommandLineTest, StatusMessageTargetAndNothingLeftBehind) {
 constexpr const char* kOld = "the previous good image";
 constexpr const char* kVersionLine = "pelora-render " PELORA_VERSION_TEXT "\n";
 constexpr long kUlimit100 = 100 * 1024;  // "ulimit -f 100" counts blocks of 1 KiB
+// The longest name a Linux file system takes: 255 bytes.
+const std::string kLongestName = std::string(251, 'n') + ".png";
+
+// A read-only file of the caller's own.
+void CallersReadOnlyFile(const fs::path& work) {
+  GiveToCaller(work / "out.png");
+  fs::permissions(work / "out.png", fs::perms(0444));
+}
 
 // The rows are grouped by the status they expect.
 // clang-format off
@@ -355,6 +474,39 @@ const Row kRows[] = {
     {.name = "InterruptIgnoredAtStartStaysIgnored", .target = "out.ppm", .args = {"out.ppm"},
      .interrupt = SIGINT, .interrupt_ignored = true, .image = Image::kScenePpm,
      .entries = {"out.ppm"}},
+    {.name = "LongestLegalName", .target = kLongestName.c_str(), .args = {kLongestName},
+     .image = Image::kScenePng, .entries = {kLongestName}},
+    {.name = "LongestLegalNameReplaced", .target = kLongestName.c_str(), .before = kOld,
+     .args = {kLongestName}, .image = Image::kScenePng, .entries = {kLongestName}},
+    {.name = "OtherRunsLeftOversStay",
+     .arrange =
+         [](const fs::path& work) {
+           WriteFile(work / ".pelora-render-a1B2c3", "another run's");
+           WriteFile(work / "out.png.x9Y8z7", "an older run's");
+         },
+     .target = "out.png", .args = {"out.png"}, .image = Image::kScenePng,
+     .entries = {".pelora-render-a1B2c3", "out.png", "out.png.x9Y8z7"}},
+    {.name = "RootKeepsTheUsersOwnerAndGroup", .target = "out.ppm", .before = kOld,
+     .then =
+         [](const fs::path& work) {
+           GiveToCaller(work / "out.ppm");
+           fs::permissions(work / "out.ppm", fs::perms(0640));
+         },
+     .needs_root = true, .args = {"out.ppm"}, .image = Image::kScenePpm, .entries = {"out.ppm"}},
+    {.name = "RootKeepsTheOwnerThroughALink",
+     .arrange = [](const fs::path& work) { fs::create_symlink("target.png", work / "link.png"); },
+     .target = "link.png", .before = kOld,
+     .then = [](const fs::path& work) { GiveToCaller(work / "target.png"); },
+     .needs_root = true, .args = {"link.png"}, .image = Image::kScenePng, .target_is_link = true,
+     .entries = {"link.png", "target.png"}},
+    {.name = "CallerReplacesItsOwnFile", .target = "out.png", .before = kOld,
+     .then = [](const fs::path& work) { GiveToCaller(work / "out.png"); },
+     .args = {"out.png"}, .unprivileged = true, .image = Image::kScenePng, .entries = {"out.png"}},
+    // Once the rename has begun, the file is written: the signal waits, and
+    // the status says success.
+    {.name = "TerminateOnceTheRenameHasBegun", .target = "out.png", .before = kOld,
+     .args = {"out.png"}, .interrupt = SIGTERM, .interrupt_at = InterruptAt::kRename,
+     .image = Image::kScenePng, .entries = {"out.png"}},
 
     // The image cannot be written: status 1, and what was there stays.
     {.name = "FileTooLarge", .target = "big.ppm", .args = {"big.ppm"},
@@ -403,6 +555,44 @@ const Row kRows[] = {
      .args = {"a.ppm"}, .status = 1,
      .err = "pelora-render: cannot write 'a.ppm': too many levels of symbolic links",
      .entries = {"a.ppm", "b.ppm"}},
+    // A file the caller may not write, or could not keep as it is, stays.
+    {.name = "CallersReadOnlyFile", .target = "out.png", .before = kOld,
+     .then = CallersReadOnlyFile, .args = {"out.png"}, .unprivileged = true, .status = 1,
+     .err = "pelora-render: cannot write 'out.png': permission denied\n", .entries = {"out.png"}},
+    {.name = "LinkToTheCallersReadOnlyFile",
+     .arrange = [](const fs::path& work) { fs::create_symlink("out.png", work / "link.png"); },
+     .target = "out.png", .before = kOld, .then = CallersReadOnlyFile, .args = {"link.png"},
+     .unprivileged = true, .status = 1,
+     .err = "pelora-render: cannot write 'link.png': permission denied\n",
+     .entries = {"link.png", "out.png"}},
+    {.name = "AnotherUsersReadOnlyFile", .target = "out.png", .before = kOld,
+     .then = [](const fs::path& work) { fs::permissions(work / "out.png", fs::perms(0444)); },
+     .needs_root = true, .args = {"out.png"}, .unprivileged = true, .status = 1,
+     .err = "pelora-render: cannot write 'out.png': permission denied\n", .entries = {"out.png"}},
+    {.name = "AclWithoutWriteForTheCaller", .target = "out.png", .before = kOld,
+     .then = [](const fs::path& work) { DenyCallerWriteByAcl(work / "out.png"); },
+     .needs_root = true, .args = {"out.png"}, .unprivileged = true, .status = 1,
+     .err = "pelora-render: cannot write 'out.png': permission denied\n", .entries = {"out.png"}},
+    {.name = "ImmutableFileEvenToRoot", .target = "out.png", .before = kOld,
+     .then = [](const fs::path& work) { SetImmutable(work / "out.png", true); },
+     .needs_root = true, .args = {"out.png"}, .status = 1,
+     .err = "pelora-render: cannot write 'out.png': permission denied\n", .entries = {"out.png"}},
+    {.name = "AnotherUsersWritableFile", .target = "out.png", .before = kOld,
+     .then = [](const fs::path& work) { fs::permissions(work / "out.png", fs::perms(0666)); },
+     .needs_root = true, .args = {"out.png"}, .unprivileged = true, .status = 1,
+     .err = "pelora-render: cannot write 'out.png': another user owns it, and a replacement "
+            "would not keep that owner\n",
+     .entries = {"out.png"}},
+    {.name = "CallersFileInAGroupNotTheCallers", .target = "out.png", .before = kOld,
+     .then =
+         [](const fs::path& work) {
+           ASSERT_EQ(0, ::chown((work / "out.png").c_str(), Unprivileged().uid, 0));
+           fs::permissions(work / "out.png", fs::perms(0664));
+         },
+     .needs_root = true, .args = {"out.png"}, .unprivileged = true, .status = 1,
+     .err = "pelora-render: cannot write 'out.png': its group is not one of yours, and a "
+            "replacement would not keep that group\n",
+     .entries = {"out.png"}},
     {.name = "DanglingLinkIntoAMissingFolder",
      .arrange =
          [](const fs::path& work) { fs::create_symlink("nowhere/out.png", work / "link.png"); },
@@ -498,7 +688,11 @@ TEST_F(PeloraRenderTest, NewFileGetsTheModeTheUmaskAllows) {
 }
 
 TEST_F(PeloraRenderTest, ReplacedFileKeepsItsMode) {
-  for (const fs::perms mode : {fs::perms(0600), fs::perms(0664), fs::perms(0444)}) {
+  // Root may write a read-only file, as the shell's ">" would; anyone else
+  // is refused (CallersReadOnlyFile in the table).
+  std::vector<fs::perms> modes = {fs::perms(0600), fs::perms(0664)};
+  if (IsRoot()) modes.push_back(fs::perms(0444));
+  for (const fs::perms mode : modes) {
     SCOPED_TRACE(static_cast<int>(mode));
     WriteFile(work_ / "out.ppm", kOld);
     fs::permissions(work_ / "out.ppm", mode);
@@ -509,6 +703,26 @@ TEST_F(PeloraRenderTest, ReplacedFileKeepsItsMode) {
     EXPECT_NE(kOld, ReadFile(work_ / "out.ppm"));
     fs::remove(work_ / "out.ppm");
   }
+}
+
+// SIGKILL leaves the temporary file: hidden, with a short name of its own
+// that no image has, and a later run leaves it alone.
+TEST_F(PeloraRenderTest, KilledRunLeavesAHiddenFileThatALaterRunLeavesAlone) {
+  const Result killed = Run({.name = "", .args = {"out.png"}, .interrupt = SIGKILL});
+  ASSERT_TRUE(killed.tool.interrupted);
+  ASSERT_EQ(SIGKILL, killed.tool.signal);
+  const std::set<std::string> left = Entries();
+  ASSERT_EQ(1u, left.size());
+  const std::string temp = *left.begin();
+  EXPECT_TRUE(temp.starts_with(".pelora-render-")) << temp;
+  EXPECT_EQ(std::string(".pelora-render-XXXXXX").size(), temp.size()) << temp;
+  const std::string partial = ReadFile(work_ / temp);
+
+  const Result later = Run({.name = "", .args = {"out.png"}});
+  ASSERT_EQ(0, later.tool.status) << later.err;
+  EXPECT_EQ((std::set<std::string>{temp, "out.png"}), Entries());
+  EXPECT_EQ(partial, ReadFile(work_ / temp)) << "a later run changed another run's file";
+  ExpectImage(Image::kScenePng, ReadFile(work_ / "out.png"), "out.png");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The signal is timed with a seccomp filter in the child: every write(2) to
-// a descriptor other than 2 waits for this process (SECCOMP_RET_USER_NOTIF),
-// which sends the signal on the first one and lets each continue. So the
-// tool is stopped inside its own write, with no guess of how long it takes.
+// a descriptor other than 2 (or every rename) waits for this process
+// (SECCOMP_RET_USER_NOTIF), which sends the signal on the first one and lets
+// each continue. So the tool is stopped inside its own call, with no guess
+// of how long it takes. Every run has a time limit, past which the tool is
+// killed.
 
 #include "tool_process.h"
 
@@ -10,11 +12,13 @@
 #include <linux/seccomp.h>
 #include <poll.h>
 #include <signal.h>
+#include <grp.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,15 +26,15 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace {
 
 constexpr const char* kTool = PELORA_RENDER_TOOL;
 
-// Installs the filter and returns its listener, or -1. The filter looks at
-// the call number only: the tool runs on the test's own architecture.
-int TrapWrites() {
-  sock_filter code[] = {
+// The filter's code for writes: every write(2) but those to stderr waits.
+std::vector<sock_filter> WritesTrapped() {
+  return {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_write, 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
@@ -40,7 +44,31 @@ int TrapWrites() {
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
   };
-  sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
+}
+
+// The filter's code for renames: each of the calls the C library may use.
+std::vector<sock_filter> RenamesTrapped() {
+  std::vector<sock_filter> code = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+  const unsigned calls[] = {
+#ifdef __NR_rename
+      __NR_rename,
+#endif
+      __NR_renameat, __NR_renameat2};
+  for (const unsigned call : calls) {
+    // Over the calls still to test and the ALLOW, to the USER_NOTIF.
+    const auto to_notify = static_cast<unsigned char>(std::size(calls) + 1 - code.size());
+    code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, to_notify, 0));
+  }
+  code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
+  return code;
+}
+
+// Installs the filter and returns its listener, or -1. The filter looks at
+// the call number only: the tool runs on the test's own architecture.
+int Trap(InterruptAt at) {
+  std::vector<sock_filter> code = at == InterruptAt::kRename ? RenamesTrapped() : WritesTrapped();
+  sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
   return static_cast<int>(
       ::syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
@@ -101,25 +129,43 @@ int ReceiveDescriptor(int socket) {
     const rlimit limit{size, size};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
   }
+  if (run.uid != static_cast<uid_t>(-1) &&
+      (::setgroups(0, nullptr) != 0 || ::setresgid(run.gid, run.gid, run.gid) != 0 ||
+       ::setresuid(run.uid, run.uid, run.uid) != 0)) {
+    ::_exit(126);
+  }
   if (run.interrupt != 0) {
-    const int listener = TrapWrites();
+    const int listener = Trap(run.interrupt_at);
     if (listener < 0 || !SendDescriptor(socket, listener)) ::_exit(126);
   }
   ::execv(kTool, argv);
   ::_exit(127);
 }
 
-// Serves the trapped writes until the tool has ended: sends sig on the
-// first and lets every one go on (a write the signal cut short is no longer
-// there to answer). Returns whether the signal was sent.
-bool Supervise(int listener, pid_t pid, int sig) {
+// Waits for the tool to end, within the time limit, and serves the trapped
+// calls meanwhile (listener -1: none): sends sig on the first and lets every
+// one go on (a call the signal cut short is no longer there to answer).
+// Records whether the signal was sent, and kills the tool when its time is
+// up.
+void Supervise(int listener, pid_t pid, int sig, int seconds, ToolResult* result) {
   const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));  // readable at exit
-  if (ended < 0) return false;
-  bool sent = false;
+  if (ended < 0) return;
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  const long long deadline_ms = now.tv_sec * 1000LL + now.tv_nsec / 1000000 + seconds * 1000LL;
+  bool& sent = result->interrupted;
   pollfd ready[2] = {{ended, POLLIN, 0}, {listener, POLLIN, 0}};
   for (;;) {
-    if (::poll(ready, 2, -1) < 0) {
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long left_ms = deadline_ms - (now.tv_sec * 1000LL + now.tv_nsec / 1000000);
+    const int n = left_ms > 0 ? ::poll(ready, 2, static_cast<int>(left_ms)) : 0;
+    if (n < 0) {
       if (errno == EINTR) continue;
+      break;
+    }
+    if (n == 0) {
+      ::kill(pid, SIGKILL);
+      result->timed_out = true;
       break;
     }
     if (ready[0].revents != 0) break;
@@ -135,11 +181,10 @@ bool Supervise(int listener, pid_t pid, int sig) {
       response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
       ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &response);
     } else if (ready[1].revents != 0) {
-      ready[1].fd = -1;  // no more writes can come; wait for the end
+      ready[1].fd = -1;  // no more calls can come; wait for the end
     }
   }
   ::close(ended);
-  return sent;
 }
 
 }  // namespace
@@ -157,12 +202,10 @@ ToolResult RunTool(const ToolRun& run) {
   if (pid == 0) StartTool(run, argv.data(), sockets[1]);
   ::close(sockets[1]);
 
-  if (pid > 0 && run.interrupt != 0) {
-    const int listener = ReceiveDescriptor(sockets[0]);
-    if (listener >= 0) {
-      result.interrupted = Supervise(listener, pid, run.interrupt);
-      ::close(listener);
-    }
+  if (pid > 0) {
+    const int listener = run.interrupt != 0 ? ReceiveDescriptor(sockets[0]) : -1;
+    Supervise(listener, pid, run.interrupt, run.time_limit_seconds, &result);
+    if (listener >= 0) ::close(listener);
   }
   ::close(sockets[0]);
 

@@ -1,9 +1,15 @@
 // Runs the built pelora-render as a shell would run it, in a child process,
-// and can send it a signal at the moment it starts writing its output.
+// and can send it a signal at the moment it starts writing its output or
+// renames it into place.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
+
+// The moment ToolRun::interrupt is sent.
+enum class InterruptAt { kFirstWrite, kRename };
 
 struct ToolRun {
   std::vector<std::string> args;
@@ -16,13 +22,22 @@ struct ToolRun {
   // kernel or the moment it returns: after any temporary file exists and
   // before it could be renamed.
   int interrupt = 0;
+  // kRename: the signal is sent instead as the tool calls rename(2) (or
+  // renameat), which then goes on: it arrives once the rename has begun.
+  InterruptAt interrupt_at = InterruptAt::kFirstWrite;
   bool interrupt_ignored = false;  // start the tool with that signal ignored
+  // When uid is not -1, the tool runs as that user and group, with no
+  // supplementary groups (as "setpriv --reuid --regid --clear-groups").
+  uid_t uid = static_cast<uid_t>(-1);
+  gid_t gid = static_cast<gid_t>(-1);
+  int time_limit_seconds = 60;  // then the tool is killed (SIGKILL)
 };
 
 struct ToolResult {
   int status = -1;           // as a shell shows it: the exit status, or 128 + the signal
   int signal = 0;            // the signal that ended the tool, or 0
   bool interrupted = false;  // the signal was sent
+  bool timed_out = false;    // the time limit ended the tool
 };
 
 ToolResult RunTool(const ToolRun& run);

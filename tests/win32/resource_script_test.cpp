@@ -143,6 +143,21 @@ TEST(StringTable, String101IsTheCoresString) {
   EXPECT_FALSE(Resource(RT_STRING, IDS_ABOUTBOX / 16 + 1).empty()) << "not in the Japanese table";
 }
 
+TEST(StringTable, ThePicturesTextsAreTheCoresStrings) {
+  // What a screen reader is told: compiled from the same texts, so the
+  // string table of the image and the core's never differ.
+  for (const int id : {IDS_PICTURE_PATTERN, IDS_PICTURE_SCENE, IDS_PICTURE_PATTERN_DESCRIPTION,
+                       IDS_PICTURE_SCENE_DESCRIPTION, IDS_PICTURE_SIZE, IDS_APPICON_NAME}) {
+    SCOPED_TRACE(id);
+    const wchar_t* text = nullptr;
+    const int length =
+        LoadStringW(GetModuleHandleW(nullptr), static_cast<UINT>(id), reinterpret_cast<LPWSTR>(&text), 0);
+    ASSERT_GT(length, 0) << "missing from the string table";
+    EXPECT_FALSE(FindString(id).empty());
+    EXPECT_EQ(std::wstring(text, static_cast<std::size_t>(length)), Utf16(FindString(id)));
+  }
+}
+
 // The .ico file's directory and the resource's group directory, entry by
 // entry (both little-endian, packed).
 struct IconEntry {

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "backend_driver.h"
 #include "platform/dialog_core.h"
+#include "win32_accessible.h"
 #include "win32_dialog.h"
 #include "win32_text.h"
 
@@ -42,6 +45,8 @@ void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
 
 class CWin32Driver final : public CBackendDriver {
  public:
+  CWin32Driver() { TakeWinEvents(); }  // the hook in place before any window
+
   int Run(CDialogBase& dlg, Script script) override {
     g_pending.push_front({&dlg, dlg.TemplateId(), std::move(script)});
     const UINT_PTR timer = SetTimer(nullptr, 0, 10, OnTimer);
@@ -125,7 +130,92 @@ class CWin32Driver final : public CBackendDriver {
   bool PaintMinimized(CDialogBase&) override { return false; }
 
   std::vector<std::uint32_t> Screen(CDialogBase& dlg) override { return ClientPixels(WindowHandle(dlg)); }
+
+  std::optional<AccessiblePicture> Picture(CDialogBase& dlg) override {
+    HWND hwnd = WindowHandle(dlg);
+    IAccessible* client = ClientObject(dlg);
+    if (!client) return std::nullopt;
+    std::optional<AccessiblePicture> picture;
+    const LONG id = PictureChild(client);
+    if (id > 0) {
+      const VARIANT child = Child(id);
+      picture = AccessiblePicture{Text(client, &IAccessible::get_accName, child),
+                                  Text(client, &IAccessible::get_accDescription, child), {}};
+      long x = 0, y = 0, w = 0, h = 0;
+      client->accLocation(&x, &y, &w, &h, child);
+      POINT origin{0, 0};
+      ClientToScreen(hwnd, &origin);
+      picture->rect = {x - origin.x, y - origin.y, x - origin.x + w, y - origin.y + h};
+    }
+    client->Release();
+    return picture;
+  }
+
+  std::vector<std::string> PictureEvents(CDialogBase& dlg) override {
+    HWND hwnd = WindowHandle(dlg);
+    PumpMessages();  // out-of-context events come as messages
+    IAccessible* client = ClientObject(dlg);
+    const LONG picture = client ? PictureChild(client) : 0;
+    if (client) client->Release();
+    std::vector<std::string> events;
+    for (const WinEvent& e : TakeWinEvents()) {
+      if (e.hwnd != hwnd || e.object != OBJID_CLIENT || e.child != picture) continue;
+      if (e.event == EVENT_OBJECT_NAMECHANGE) events.push_back("name");
+      if (e.event == EVENT_OBJECT_DESCRIPTIONCHANGE) events.push_back("description");
+    }
+    return events;
+  }
+
+ private:
+  // The client's object as a screen reader gets it, through WM_GETOBJECT;
+  // where the platform cannot hand it over (Wine 8 marshals no
+  // IAccessible), the object itself, in-process.
+  static IAccessible* ClientObject(CDialogBase& dlg) {
+    if (IAccessible* object = ClientAccessible(WindowHandle(dlg))) return object;
+    auto* window = static_cast<CWin32Dialog*>(core::WindowOf(dlg));
+    if (!window || !core::EventsOf(dlg)->Picture()) return nullptr;
+    IAccessible& object = window->Accessible();
+    object.AddRef();
+    return &object;
+  }
+
+  static VARIANT Child(LONG id) {
+    VARIANT v;
+    v.vt = VT_I4;
+    v.lVal = id;
+    return v;
+  }
+
+  // The child id of the client's one ROLE_SYSTEM_GRAPHIC child; 0 if none.
+  static LONG PictureChild(IAccessible* client) {
+    long count = 0;
+    client->get_accChildCount(&count);
+    for (LONG id = 1; id <= count; ++id) {
+      VARIANT role;
+      VariantInit(&role);
+      if (client->get_accRole(Child(id), &role) == S_OK && role.vt == VT_I4 && role.lVal == ROLE_SYSTEM_GRAPHIC) {
+        return id;
+      }
+      VariantClear(&role);
+    }
+    return 0;
+  }
+
+  static std::string Text(IAccessible* client, HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*),
+                          const VARIANT& child) {
+    BSTR text = nullptr;
+    if ((client->*get)(child, &text) != S_OK || !text) return std::string();
+    std::string utf8 = Utf8(std::wstring_view(text, SysStringLen(text)));
+    SysFreeString(text);
+    return utf8;
+  }
 };
+
+std::vector<WinEvent> g_winEvents;
+
+void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
+  g_winEvents.push_back({event, hwnd, object, child});
+}
 
 }  // namespace
 
@@ -203,6 +293,25 @@ std::vector<std::uint32_t> ClientPixels(HWND hwnd) {
   DeleteDC(memory);
   DeleteObject(bitmap);
   return words;
+}
+
+IAccessible* ClientAccessible(HWND hwnd) {
+  static const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  static_cast<void>(com);
+  const LRESULT answer = SendMessageW(hwnd, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
+  if (answer <= 0) return nullptr;
+  IAccessible* object = nullptr;
+  if (FAILED(ObjectFromLresult(answer, IID_IAccessible, 0, reinterpret_cast<void**>(&object)))) return nullptr;
+  return object;
+}
+
+std::vector<WinEvent> TakeWinEvents() {
+  // Hooked on first use, for the whole process, from this thread.
+  static const HWINEVENTHOOK hook = SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, OnWinEvent, GetCurrentProcessId(),
+                                                    0, WINEVENT_OUTOFCONTEXT);
+  static_cast<void>(hook);
+  PumpMessages();
+  return std::exchange(g_winEvents, {});
 }
 
 CBackendDriver& Driver() {

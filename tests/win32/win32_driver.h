@@ -5,6 +5,8 @@
 
 #include "win32_windows.h"
 
+#include <oleacc.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,3 +32,19 @@ void ResizeClient(HWND hwnd, int width, int height);
 
 // The client area as the window shows it, 0xRRGGBB a pixel, row after row.
 std::vector<std::uint32_t> ClientPixels(HWND hwnd);
+
+// The client area's accessible object as a screen reader gets it: the
+// window's answer to WM_GETOBJECT for OBJID_CLIENT, unmarshalled; nullptr
+// when the window leaves the object to the system (answers 0). The caller
+// releases it.
+IAccessible* ClientAccessible(HWND hwnd);
+
+// The accessible events of this process's windows since the last call, in
+// order, as an in-process WinEvent hook sees them.
+struct WinEvent {
+  DWORD event;
+  HWND hwnd;
+  LONG object;
+  LONG child;
+};
+std::vector<WinEvent> TakeWinEvents();

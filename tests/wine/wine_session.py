@@ -3,7 +3,8 @@
 directory, with a display of its own (Xvfb and openbox, the end-to-end
 tests' XSession).
 
-The prefix gets no Mono or Gecko (WINEDLLOVERRIDES), and the dialog font
+The prefix gets no Mono, no Gecko and no menu builder (WINEDLLOVERRIDES), so
+that nothing is written outside its directory, and the dialog font
 "ＭＳ Ｐゴシック" is mapped to IPAPGothic, a Japanese gothic Debian ships. Its
 wineserver runs for the whole run, so that the programs under test do not
 each start one; when the run ends, or fails, or is interrupted, the
@@ -43,6 +44,10 @@ FONT_FILE = "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf"
 
 BOOT_TIMEOUT = 120.0  # seconds for a new prefix
 
+# What every prefix of the tests loads in place of Wine's own: no Mono, no
+# Gecko, no menu builder.
+WINEDLLOVERRIDES = "mscoree,mshtml=;winemenubuilder.exe=d"
+
 
 def _find(*candidates):
     for name in candidates:
@@ -78,6 +83,10 @@ def reg_file(keys):
 SERVICES = ("services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe", "rpcss.exe",
             "explorer.exe", "conhost.exe", "wineserver")
 
+# In the environment of the program that keeps the desktop open (see
+# WinePrefix._hold_desktop), which is the prefix's, not a test's.
+DESKTOP_HOLDER = b"PELORA_WINE_DESKTOP_HOLDER=1\0"
+
 
 def prefix_processes(prefix):
     """(pid, command line) of every process running in that prefix."""
@@ -88,7 +97,8 @@ def prefix_processes(prefix):
             continue
         try:
             with open(f"/proc/{entry}/environ", "rb") as f:
-                if marker not in f.read():
+                environ = f.read()
+                if marker not in environ or DESKTOP_HOLDER in environ:
                     continue
             with open(f"/proc/{entry}/stat", "rb") as f:
                 if f.read().rsplit(b")", 1)[-1].split()[0] == b"Z":
@@ -142,13 +152,16 @@ class WinePrefix:
         self.env.update({
             "WINEPREFIX": self.path,
             "WINEARCH": "win64",
-            # No Mono and no Gecko, so that no installer prompt appears.
-            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+            # No Mono and no Gecko, so that no installer prompt appears; no
+            # menu builder, which would write the .desktop files of every
+            # shortcut made into the caller's home folder.
+            "WINEDLLOVERRIDES": WINEDLLOVERRIDES,
             "WINEDEBUG": "-all",
             "WINESERVER": WINESERVER,
             "TMPDIR": self.tmp,
         })
         self.server = None
+        self.desktop_holder = None
         try:
             self._boot()
             keys = {r"HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements": dict(FONT_REPLACEMENTS)}
@@ -189,6 +202,26 @@ class WinePrefix:
         if done.returncode != 0:
             raise RuntimeError(f"wineboot ended with status {done.returncode}: {self.boot_log()}")
         self.run(["cmd", "/c", "exit"])
+        self._hold_desktop()
+
+    def _hold_desktop(self):
+        """Keeps the desktop open for the whole run, part of the prefix's
+        set-up rather than of the first test that needs it.
+
+        The desktop process (explorer.exe /desktop, which holds the
+        connection to the X server) closes a few seconds after the last
+        program of the prefix ends; the next program that touches the
+        window system (loads an icon, makes a window) then starts it again.
+        Inside a test that costs the start, and the desktop process keeps the
+        test's output pipe, which it inherits, so CTest counts the test as
+        running until the desktop closes again, after the last window of the
+        run: 55-73 s for the first resource test that loads an icon, against
+        0.2 s on its own. A program that waits until the wineserver ends,
+        with its output in a log, keeps the desktop from closing."""
+        with self._log("desktop.log") as log:
+            self.desktop_holder = spawn([WINE, "cmd", "/c", "pause"],
+                                        env=dict(self.env, PELORA_WINE_DESKTOP_HOLDER="1"),
+                                        stdin=subprocess.PIPE, stdout=log, stderr=log)
 
     def boot_log(self):
         return self._log_text("boot.log")
@@ -247,6 +280,10 @@ class WinePrefix:
                 print("wine_session: the wineserver did not end; killing it", file=sys.stderr)
             stop_process(self.server)
             self.server = None
+        if self.desktop_holder is not None:
+            stop_process(self.desktop_holder)  # ended with the wineserver; reaped here
+            self.desktop_holder.stdin.close()
+            self.desktop_holder = None
         shutil.rmtree(self.dir, ignore_errors=True)
         if self.dir in x_session._temp_dirs:
             x_session._temp_dirs.remove(self.dir)

@@ -41,7 +41,10 @@ int native::Run(int argc, char** argv, const std::function<bool()>& start) {
   int qtArgc = 1;
 
   SetApplicationIdentity();
-  PrepareToolkitStart();
+  if (const std::string refusal = PrepareToolkitStart(); !refusal.empty()) {
+    std::fputs(refusal.c_str(), stderr);
+    return 1;
+  }
   const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
   QApplication app(qtArgc, qtArgv);
   qInstallMessageHandler(previous);

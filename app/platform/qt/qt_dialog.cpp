@@ -1,6 +1,7 @@
 #include "qt_dialog.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QIcon>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 
+#include "qt_accessible.h"
 #include "qt_dialog_template.h"
 #include "qt_icon.h"
 
@@ -20,7 +22,7 @@ CQtDialog::CQtDialog(CModalEvents& events, const DialogTemplate& tpl, QWidget* o
   setWindowTitle(QString::fromUtf8(tpl.caption.data(), static_cast<qsizetype>(tpl.caption.size())));
 
   setFont(DialogFont(tpl));
-  const DialogUnits units = MeasureDialogUnits(font());
+  const DialogUnits units = MeasureDialogUnits(font(), logicalDpiY());
   CreateControls(tpl, units);
 
   const QSize client = ToPixels(units, 0, 0, tpl.cx, tpl.cy).size();
@@ -61,13 +63,17 @@ void CQtDialog::EndModal(int code) {
 }
 
 void CQtDialog::SetIcon(IconHandle icon, bool big) {
-  (big ? m_iconBig : m_iconSmall) = icon ? (big ? icon->big : icon->small) : QImage();
-  // One icon with both sizes, so that each place picks the one it shows.
-  QIcon both;
-  for (const QImage* each : {&m_iconBig, &m_iconSmall}) {
-    if (!each->isNull()) both.addPixmap(QPixmap::fromImage(*each));
+  (big ? m_hIconBig : m_hIconSmall) = icon;
+  // One icon with every picture, so that each place picks the one it shows:
+  // the small icon's 16 pixel picture, the big icon's 32 pixel one and its
+  // larger ones (a task switcher wants 48 and more).
+  QIcon all;
+  if (m_hIconSmall && !m_hIconSmall->small.isNull()) all.addPixmap(QPixmap::fromImage(m_hIconSmall->small));
+  if (m_hIconBig) {
+    if (!m_hIconBig->big.isNull()) all.addPixmap(QPixmap::fromImage(m_hIconBig->big));
+    for (const QImage& picture : m_hIconBig->larger) all.addPixmap(QPixmap::fromImage(picture));
   }
-  setWindowIcon(both);
+  setWindowIcon(all);
 }
 
 PixelSize CQtDialog::ClientSize() const {
@@ -108,6 +114,33 @@ void CQtDialog::Present(const Rect& area) {
 }
 
 void CQtDialog::DrawIcon(int x, int y, IconHandle icon) { m_surface.DrawImage(x, y, icon->big); }
+
+void CQtDialog::PictureChanged(unsigned changes) {
+  // With no screen reader there, nobody to tell and no object to make.
+  if (!QAccessible::isActive()) return;
+  auto* dialog = dynamic_cast<CQtDialogAccessible*>(QAccessible::queryAccessibleInterface(this));
+  QAccessibleInterface* picture = dialog ? dialog->Picture() : nullptr;
+  if (!picture) return;
+  if (changes & kPictureName) {
+    QAccessibleEvent event(picture, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+  }
+  if (changes & kPictureDescription) {
+    QAccessibleEvent event(picture, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
+QRect CQtDialog::ScreenRect(const Rect& client) const {
+  const qreal ratio = devicePixelRatioF();
+  const QPointF topLeft(client.left / ratio, client.top / ratio);
+  const QPointF bottomRight(client.right / ratio, client.bottom / ratio);
+  // Rounded outward, so that the rectangle covers every device pixel of
+  // the square.
+  const QPoint from(static_cast<int>(std::floor(topLeft.x())), static_cast<int>(std::floor(topLeft.y())));
+  const QPoint to(static_cast<int>(std::ceil(bottomRight.x())), static_cast<int>(std::ceil(bottomRight.y())));
+  return QRect(mapToGlobal(from), mapToGlobal(to) - QPoint(1, 1));
+}
 
 void CQtDialog::reject() { m_events.OnCommand(kIdCancel, kButtonClicked); }
 
@@ -185,6 +218,8 @@ void CQtDialog::showEvent(QShowEvent* e) {
 bool native::RunModal(const DialogTemplate& tpl, CModalEvents& events, CNativeWindow* owner) {
   // Every native window of this backend is a CQtDialog.
   QWidget* ownerWidget = static_cast<CQtDialog*>(owner);
+  // Before the window exists, so that Qt never makes it another one.
+  InstallDialogAccessibleFactory();
   CQtDialog window(events, tpl, ownerWidget);
   window.Run(events.OnInitDialog(window));
   // The owner becomes the active window again, its focus where it was; not

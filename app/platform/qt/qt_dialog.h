@@ -33,6 +33,14 @@ class CQtDialog final : public QDialog, public CNativeWindow {
   void EraseBackground() override { m_surface.Fill(Background()); }
   void EraseIconBackground() override { m_surface.Fill(Background()); }
   void DrawIcon(int x, int y, IconHandle icon) override;
+  void PictureChanged(unsigned changes) override;
+
+  // The picture the dialog draws, as a screen reader is to hear of it now.
+  std::optional<AccessiblePicture> Picture() const { return m_events.Picture(); }
+  // A rectangle of the client area, in the surface's device pixels, on the
+  // screen in Qt's coordinates (device-independent pixels), as Qt gives
+  // every widget's place to a screen reader.
+  QRect ScreenRect(const Rect& client) const;
 
   // Esc and every other way Qt has to reject a dialog: the Cancel command.
   void reject() override;
@@ -62,8 +70,8 @@ class CQtDialog final : public QDialog, public CNativeWindow {
   CQtSurface m_surface;
   CQtWindowMenu m_windowMenu;
   QWidget* m_pFirstTabStop = nullptr;
-  QImage m_iconBig;
-  QImage m_iconSmall;
+  IconHandle m_hIconBig = nullptr;
+  IconHandle m_hIconSmall = nullptr;
   bool m_bPresentOnly = false;
   bool m_bEnded = false;
 };

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/native_window.h"
 #include "qt_icon.h"
@@ -30,11 +31,20 @@ QFont DialogFont(const DialogTemplate& tpl) {
   return font;
 }
 
-DialogUnits MeasureDialogUnits(const QFont& font) {
+DialogUnits MeasureDialogUnits(const QFont& font, int logicalDpi) {
   const QFontMetrics metrics(font);
-  const int letters = metrics.horizontalAdvance(
-      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  return {AverageCharWidth(letters), metrics.height()};
+  const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  const bool drawn = std::all_of(letters.begin(), letters.end(), [&](QChar c) { return metrics.inFont(c); });
+  if (!drawn) return FallbackDialogUnits(static_cast<int>(std::lround(font.pointSizeF() * logicalDpi / 72.0)));
+  return {AverageCharWidth(metrics.horizontalAdvance(letters)), metrics.height()};
+}
+
+DialogUnits FallbackDialogUnits(int pixelSize) {
+  // IPAPGothic, the template font's stand-in, at 9 points and 96 dpi: 12
+  // pixels to the em, an average letter 7 wide, a line 13 high.
+  constexpr int kEm = 12, kAverage = 7, kLine = 13;
+  const auto scaled = [&](int value) { return std::max(1, (value * pixelSize + kEm / 2) / kEm); };
+  return {scaled(kAverage), scaled(kLine)};
 }
 
 QRect ToPixels(const DialogUnits& units, int x, int y, int cx, int cy) {
@@ -66,8 +76,15 @@ QString StaticText(std::string_view text, unsigned style) {
   return shown;
 }
 
+QPixmap IconPixmap(const IconResource& icon, qreal ratio) {
+  const int side = ratio > 1 ? static_cast<int>(std::lround(native::IconSide() * ratio)) : native::IconSide();
+  QPixmap pixmap = QPixmap::fromImage(PictureOfSide(icon, side));
+  pixmap.setDevicePixelRatio(side == native::IconSide() ? 1.0 : ratio);
+  return pixmap;
+}
+
 QWidget* CreateControl(const ControlTemplate& ctl, const DialogUnits& units, QWidget* parent) {
-  const QRect rect = ToPixels(units, ctl.x, ctl.y, ctl.cx, ctl.cy);
+  QRect rect = ToPixels(units, ctl.x, ctl.y, ctl.cx, ctl.cy);
   QWidget* widget = nullptr;
   switch (ctl.kind) {
     case ControlKind::DefPushButton:
@@ -85,11 +102,14 @@ QWidget* CreateControl(const ControlTemplate& ctl, const DialogUnits& units, QWi
     case ControlKind::Icon: {
       auto* label = new QLabel(parent);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-      // The icon at the control's size: the icon's own image where one has
-      // that size, the nearest larger one scaled down otherwise.
       if (const IconResource* icon = FindIconResource(ctl.resourceId)) {
-        label->setPixmap(icon->icon.pixmap(rect.size()));
+        label->setPixmap(IconPixmap(*icon, parent->devicePixelRatioF()));
       }
+      // As a Windows icon control does, the control takes the icon's size,
+      // whatever the template says.
+      rect.setSize(QSize(native::IconSide(), native::IconSide()));
+      // A picture with no text: a screen reader says its name.
+      label->setAccessibleName(FromUtf8(FindIconName(ctl.resourceId)));
       widget = label;
       break;
     }

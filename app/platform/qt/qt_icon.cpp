@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/native_window.h"
+#include "qt_icon_pictures.h"
+#include "resource.h"
 #include "resources.h"
 
 namespace {
@@ -29,6 +31,20 @@ QImage PickImage(const std::vector<QImage>& images, int side) {
   const QImage* best = larger ? larger : largest;
   if (!best) return {};
   return best->scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The application icon's larger pictures, decoded from their PNG files, in
+// its list and its QIcon.
+void AddAppIconPictures(IconResource& res) {
+  for (const IconPicture& picture : AppIconPictures()) {
+    QImage image;
+    image.loadFromData(reinterpret_cast<const uchar*>(picture.png.data()), static_cast<int>(picture.png.size()),
+                       "PNG");
+    if (image.width() != picture.side || image.height() != picture.side) continue;
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    res.larger.push_back(image);
+    res.icon.addPixmap(QPixmap::fromImage(image));
+  }
 }
 
 }  // namespace
@@ -54,6 +70,14 @@ IconResource DecodeIcon(const QByteArray& ico) {
   return res;
 }
 
+QImage PictureOfSide(const IconResource& icon, int side) {
+  if (side == kBigSide) return icon.big;
+  if (side == kSmallSide) return icon.small;
+  std::vector<QImage> all = icon.larger;
+  all.push_back(icon.big);
+  return PickImage(all, side);
+}
+
 const IconResource* FindIconResource(int id) {
   // Handles stay valid for the whole run, so entries are never removed.
   static std::map<int, std::unique_ptr<IconResource>> icons;
@@ -65,6 +89,7 @@ const IconResource* FindIconResource(int id) {
       IconResource decoded = DecodeIcon(QByteArray(reinterpret_cast<const char*>(bytes.data()),
                                                    static_cast<qsizetype>(bytes.size())));
       if (!decoded.big.isNull()) res = std::make_unique<IconResource>(std::move(decoded));
+      if (res && id == IDR_APPICON) AddAppIconPictures(*res);
     }
     it = icons.emplace(id, std::move(res)).first;
   }

@@ -12,7 +12,13 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "qt_scale_settings.h"
+
 namespace {
+
+// The platforms asked for, as PrepareToolkitStart found them; the failure
+// line names the cause for each.
+QStringList g_requestedPlatforms;
 
 // How the interface id starts that every Qt platform plugin declares in its
 // metadata (a version follows).
@@ -25,14 +31,19 @@ struct PluginLookup {
   QString error;  // why it does not load, for kBroken
 };
 
-// The platform names Qt tries, in order: QT_QPA_PLATFORM is a list split at
-// ';', each item a name with options after a ':' ("xcb:nograb").
-QStringList RequestedPlatforms() {
-  QStringList names;
-  for (const QString& item : qEnvironmentVariable("QT_QPA_PLATFORM").split(u';', Qt::SkipEmptyParts)) {
-    names << item.section(u':', 0, 0);
-  }
-  return names;
+// QT_QPA_PLATFORM is a list split at ';', each item a name with options
+// after a ':' ("xcb:nograb").
+QString PlatformName(const QString& item) { return item.section(u':', 0, 0); }
+
+bool IsWayland(const QString& name) { return name.startsWith(QLatin1StringView("wayland"), Qt::CaseInsensitive); }
+
+// Whether libwayland has a compositor to look for: a socket passed in, or
+// one named by a full path, or a runtime directory to find it in (which
+// libwayland takes only as a full path, and complains on stderr otherwise).
+bool WaylandReachable() {
+  return !qEnvironmentVariableIsEmpty("WAYLAND_SOCKET") ||
+         qEnvironmentVariable("XDG_RUNTIME_DIR").startsWith(u'/') ||
+         qEnvironmentVariable("WAYLAND_DISPLAY").startsWith(u'/');
 }
 
 // Looks for the plugin whose metadata lists name, where Qt looks for it:
@@ -75,7 +86,7 @@ QString UnsetOr(const char* variable, const QString& absent, const QString& pres
 // said with the variable that names the server.
 QString Cause(const QString& name) {
   const PluginLookup plugin = FindPlatformPlugin(name);
-  const bool wayland = name.startsWith(QLatin1StringView("wayland"), Qt::CaseInsensitive);
+  const bool wayland = IsWayland(name);
   switch (plugin.state) {
     case PluginState::kMissing:
       return QStringLiteral("the Qt platform plugin \"%1\" is not installed%2")
@@ -86,9 +97,9 @@ QString Cause(const QString& name) {
       break;
   }
   if (wayland) {
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") &&
-        !qEnvironmentVariable("WAYLAND_DISPLAY").startsWith(u'/')) {
-      return QStringLiteral("no Wayland compositor (XDG_RUNTIME_DIR is not set)");
+    if (!WaylandReachable()) {
+      return UnsetOr("XDG_RUNTIME_DIR", QStringLiteral("no Wayland compositor (XDG_RUNTIME_DIR is not set)"),
+                     QStringLiteral("no Wayland compositor (XDG_RUNTIME_DIR=%1 is not a full path)"));
     }
     return UnsetOr("WAYLAND_DISPLAY", QStringLiteral("no Wayland compositor (WAYLAND_DISPLAY is not set)"),
                    QStringLiteral("no Wayland compositor answers at WAYLAND_DISPLAY=%1"));
@@ -102,17 +113,28 @@ QString Cause(const QString& name) {
 
 }  // namespace
 
-void PrepareToolkitStart() {
-  // Without a runtime directory no compositor can be reached (unless its
-  // socket is passed in or named by a full path), and libwayland would say
-  // so on stderr on its own: X11 alone is tried then.
-  const bool waylandReachable = !qEnvironmentVariableIsEmpty("WAYLAND_SOCKET") ||
-                                !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") ||
-                                qEnvironmentVariable("WAYLAND_DISPLAY").startsWith(u'/');
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", waylandReachable ? "wayland;xcb" : "xcb");
+std::string PrepareToolkitStart() {
+  const QString unusable = UnusableScaleSetting();
+  if (!unusable.isEmpty()) return (QStringLiteral("pelora: cannot use ") + unusable + u'\n').toStdString();
+
+  const bool waylandReachable = WaylandReachable();
+  QString asked = qEnvironmentVariable("QT_QPA_PLATFORM");
+  if (asked.isEmpty()) asked = waylandReachable ? QStringLiteral("wayland;xcb") : QStringLiteral("xcb");
+  const QStringList items = asked.split(u';', Qt::SkipEmptyParts);
+  QStringList tried;
+  g_requestedPlatforms.clear();
+  for (const QString& item : items) {
+    g_requestedPlatforms << PlatformName(item);
+    if (waylandReachable || !IsWayland(PlatformName(item))) tried << item;
+  }
+  // Wayland alone, out of reach: the line is said here, before libwayland
+  // could add its own.
+  if (tried.isEmpty() && !items.isEmpty()) return StartupFailureLine({});
+  if (tried.size() < items.size() || qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", tried.join(u';').toUtf8());
   }
   QGuiApplication::setDesktopFileName(QStringLiteral(PELORA_APP_ID));
+  return {};
 }
 
 std::string StartupFailureLine(const std::string& fatal) {
@@ -123,7 +145,7 @@ std::string StartupFailureLine(const std::string& fatal) {
     line += QString::fromStdString(fatal).section(u'\n', 0, 0).trimmed();
   } else {
     QStringList causes;
-    for (const QString& name : RequestedPlatforms()) causes << Cause(name);
+    for (const QString& name : g_requestedPlatforms) causes << Cause(name);
     causes.removeDuplicates();
     if (causes.isEmpty()) causes << QStringLiteral("QT_QPA_PLATFORM names no platform");
     line += QStringLiteral("cannot open a window: ") + causes.join(QStringLiteral("; "));

@@ -6,15 +6,21 @@
 
 // Call before the QApplication exists. Unless QT_QPA_PLATFORM names the
 // platform, Qt tries Wayland first and X11 after it ("wayland;xcb"), so the
-// program runs natively on whichever the session offers; X11 alone where no
-// compositor can be reached at all (no XDG_RUNTIME_DIR). The window is tied
-// to the installed desktop entry, which a Wayland compositor matches by name.
-void PrepareToolkitStart();
+// program runs natively on whichever the session offers. Where no
+// compositor can be reached at all (no XDG_RUNTIME_DIR, so libwayland would
+// print its own complaint), Wayland is not tried: X11 alone by default, the
+// rest of QT_QPA_PLATFORM's list otherwise. The window is tied to the
+// installed desktop entry, which a Wayland compositor matches by name.
+// Returns an empty string, or, where the program cannot start, the one
+// line (with its newline) that says why: a scale setting it cannot use
+// (qt_scale_settings.h), or only Wayland asked for and it cannot be reached.
+std::string PrepareToolkitStart();
 
 // Call when the toolkit gives up while the QApplication is being made; fatal
 // is the toolkit's own message. Returns one line with its newline:
 // "pelora: cannot open a window: " and, for each platform tried, why it
 // failed (its plugin is not installed or does not load, no Wayland
 // compositor, no X server), or the toolkit's message when a platform did
-// start and something else failed.
+// start and something else failed. The platforms are those asked for,
+// Wayland among them where PrepareToolkitStart left it out.
 std::string StartupFailureLine(const std::string& fatal);

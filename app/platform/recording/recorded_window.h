@@ -40,6 +40,9 @@ class CRecordedWindow final : public CNativeWindow {
   void EraseBackground() override;
   void EraseIconBackground() override;
   void DrawIcon(int x, int y, IconHandle icon) override;
+  void PictureChanged(unsigned changes) override {
+    m_record.pictureChanges.push_back({changes, m_record.presentations});
+  }
 
  private:
   const DialogTemplate* m_pTemplate;

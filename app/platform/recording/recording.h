@@ -85,6 +85,12 @@ struct IconDraw {
   IconHandle icon;
 };
 
+// A change of the picture's texts that a screen reader was told of.
+struct PictureChange {
+  unsigned changes;   // CNativeWindow::kPictureName, kPictureDescription bits
+  int presentations;  // times the surface had reached the screen by then
+};
+
 // What a window went through since it was made. Record() and Screen() need
 // the window, and what they return lives as long as it: until DoModal() returns.
 struct WindowRecord {
@@ -95,12 +101,17 @@ struct WindowRecord {
   int erases = 0;                   // erases by Default() in a paint message
   int iconErases = 0;               // EraseIconBackground() calls
   std::vector<unsigned> defaultSysCommands;  // left to the platform by the base OnSysCommand
+  std::vector<PictureChange> pictureChanges;  // in order
 };
 const WindowRecord& Record(CDialogBase& dlg);
 
 // What the screen shows of the client area: the surface as it was at the
 // last presentation, row after row, 0 where nothing is drawn.
 const std::vector<std::uint32_t>& Screen(CDialogBase& dlg);
+
+// The picture as a screen reader would find it now; std::nullopt for a
+// window that draws none.
+std::optional<AccessiblePicture> Picture(CDialogBase& dlg);
 
 // The items every system menu starts with.
 std::vector<MenuItem> PlatformMenuItems();

@@ -70,6 +70,8 @@ const WindowRecord& Record(CDialogBase& dlg) { return WindowOf(dlg).Record(); }
 
 const std::vector<std::uint32_t>& Screen(CDialogBase& dlg) { return WindowOf(dlg).Screen(); }
 
+std::optional<AccessiblePicture> Picture(CDialogBase& dlg) { return WindowOf(dlg).Events().Picture(); }
+
 std::vector<MenuItem> PlatformMenuItems() { return core::StandInSystemMenuItems(); }
 
 void OverrideString(int id, std::string text) { core::OverrideString(id, std::move(text)); }

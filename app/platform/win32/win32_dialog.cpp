@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "win32_accessible.h"
 #include "win32_app.h"
 #include "win32_dialog_template.h"
 #include "win32_icon.h"
@@ -45,6 +46,13 @@ bool CWin32Dialog::Run(HWND owner) {
   DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), owner,
                           DialogProc, reinterpret_cast<LPARAM>(this));
   m_hwnd = nullptr;
+  // A screen reader may hold the accessible object longer than the window
+  // lives; what it asks from now on fails.
+  if (m_pAccessible) {
+    m_pAccessible->Disconnect();
+    m_pAccessible->Release();
+    m_pAccessible = nullptr;
+  }
   return m_bMade;
 }
 
@@ -122,6 +130,18 @@ INT_PTR CWin32Dialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam != SIZE_MINIMIZED) {
         m_surface.Resize(LOWORD(lParam), HIWORD(lParam), Background());
         m_bPresentWhole = true;
+      }
+      return FALSE;
+
+    case WM_GETOBJECT:
+      // The client area with its picture; a window without one, and every
+      // other object, is the system's.
+      if (static_cast<LONG>(lParam) == OBJID_CLIENT && m_events.Picture()) {
+        // COM marshals the object to the caller; once per thread, and kept.
+        static thread_local const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        static_cast<void>(com);
+        SetWindowLongPtrW(m_hwnd, DWLP_MSGRESULT, LresultFromObject(IID_IAccessible, wParam, &Accessible()));
+        return TRUE;
       }
       return FALSE;
 
@@ -279,6 +299,26 @@ void CWin32Dialog::DrawIcon(int x, int y, IconHandle icon) {
   if (!icon || !icon->big) return;
   ::DrawIcon(m_surface.MemoryDc(), x, y, icon->big);
   GdiFlush();  // GDI's drawing in the bits before anyone reads them
+}
+
+void CWin32Dialog::PictureChanged(unsigned changes) {
+  // Raised for the picture's child id in the client object, which a screen
+  // reader then asks through WM_GETOBJECT.
+  const LONG picture = Accessible().PictureId();
+  if (changes & kPictureName) NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, m_hwnd, OBJID_CLIENT, picture);
+  if (changes & kPictureDescription) NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, m_hwnd, OBJID_CLIENT, picture);
+}
+
+CWin32Accessible& CWin32Dialog::Accessible() {
+  if (!m_pAccessible) {
+    // The system's object keeps the controls' children as they are.
+    IAccessible* standard = nullptr;
+    if (FAILED(CreateStdAccessibleObject(m_hwnd, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&standard)))) {
+      standard = nullptr;
+    }
+    m_pAccessible = new CWin32Accessible(m_hwnd, m_events, standard);
+  }
+  return *m_pAccessible;
 }
 
 bool native::RunModal(const DialogTemplate& tpl, CModalEvents& events, CNativeWindow* owner) {

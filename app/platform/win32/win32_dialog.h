@@ -12,6 +12,8 @@
 #include "resources.h"
 #include "win32_surface.h"
 
+class CWin32Accessible;
+
 class CWin32Dialog final : public CNativeWindow {
  public:
   CWin32Dialog(CModalEvents& events, const DialogTemplate& tpl);
@@ -40,6 +42,11 @@ class CWin32Dialog final : public CNativeWindow {
   void EraseBackground() override;
   void EraseIconBackground() override;
   void DrawIcon(int x, int y, IconHandle icon) override;
+  void PictureChanged(unsigned changes) override;
+
+  // The client area's accessible object (WM_GETOBJECT's for OBJID_CLIENT),
+  // made on first use; it holds the picture while the dialog draws one.
+  CWin32Accessible& Accessible();
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -60,4 +67,5 @@ class CWin32Dialog final : public CNativeWindow {
   int m_nShownMenuItems = 0; // items of the core's menu the real one holds
   UINT m_nDpi = USER_DEFAULT_SCREEN_DPI;
   HFONT m_hScaledFont = nullptr;  // the dialog font at a DPI it was moved to
+  CWin32Accessible* m_pAccessible = nullptr;  // one reference, until the window goes
 };

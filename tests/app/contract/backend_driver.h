@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,14 @@ class CBackendDriver {
   // What the screen shows of the client area now, 0xRRGGBB a pixel, row
   // after row, without handling any further message.
   virtual std::vector<std::uint32_t> Screen(CDialogBase& dlg) = 0;
+
+  // The window's picture as the platform's accessibility layer gives it to
+  // a screen reader, its rectangle turned back into client pixels;
+  // std::nullopt where it gives none.
+  virtual std::optional<AccessiblePicture> Picture(CDialogBase& dlg) = 0;
+  // The change events it raised for the picture since the last call, in
+  // order: "name", "description".
+  virtual std::vector<std::string> PictureEvents(CDialogBase& dlg) = 0;
 
  protected:
   ~CBackendDriver() = default;

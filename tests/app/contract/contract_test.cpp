@@ -10,6 +10,7 @@
 #include "backend_driver.h"
 #include "draw_image.h"
 #include "frame_buffer.h"
+#include "picture_description.h"
 #include "platform/dialog_core.h"
 #include "render_dlg.h"
 #include "resource.h"
@@ -232,6 +233,52 @@ TEST_F(Contract, RenderPresentsOnlyTheSquareAndAPaintMessageTheWholeWindow) {
       Driver().Click(d, kIdOk);
     });
   }
+}
+
+TEST_F(Contract, ThePictureSaysWhatTheSquareShowsAndRenderTellsOfTheChange) {
+  // What a screen reader would be told, against what the dialog says of a
+  // square at (left, top) of that side showing that content.
+  const auto expect = [](const std::optional<AccessiblePicture>& told, ImageContent content, int side) {
+    ASSERT_TRUE(told) << "no picture";
+    const AccessiblePicture expected = *DescribePicture(content, side);
+    EXPECT_EQ(told->name, expected.name);
+    EXPECT_EQ(told->description, expected.description);
+    EXPECT_EQ(told->rect.left, kImageMarginLeft);
+    EXPECT_EQ(told->rect.top, kImageMarginTop);
+    EXPECT_EQ(told->rect.Width(), side);
+    EXPECT_EQ(told->rect.Height(), side);
+  };
+  CRenderDlg dlg;
+  Driver().Run(dlg, [&](CDialogBase& d) {
+    Driver().Resize(d, 642, 532);
+    Driver().Paint(d);
+    Driver().PictureEvents(d);  // whatever the window's first showing raised
+    {
+      SCOPED_TRACE("the test pattern");
+      expect(Driver().Picture(d), ImageContent::kTestPattern, 512);
+    }
+
+    Driver().Click(d, IDC_RENDER);
+    {
+      SCOPED_TRACE("rendered");
+      expect(Driver().Picture(d), ImageContent::kScene, 512);
+      EXPECT_EQ(Driver().PictureEvents(d), (std::vector<std::string>{"name", "description"}));
+    }
+
+    Driver().Click(d, IDC_RENDER);
+    EXPECT_EQ(Driver().PictureEvents(d), std::vector<std::string>()) << "the same picture again";
+
+    // A smaller window: the square and the size it is said to be shown at
+    // follow, with no event (nothing was rendered).
+    Driver().Resize(d, 650, 400);
+    Driver().Paint(d);
+    {
+      SCOPED_TRACE("smaller");
+      expect(Driver().Picture(d), ImageContent::kScene, 380);
+      EXPECT_EQ(Driver().PictureEvents(d), std::vector<std::string>());
+    }
+    Driver().Click(d, kIdOk);
+  });
 }
 
 TEST_F(Contract, PaintDrawsTheLargestSquareThatFits) {

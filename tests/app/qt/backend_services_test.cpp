@@ -2,7 +2,11 @@
 // program's identity, and the texts and icons taken from templates.
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QImageWriter>
+#include <QLabel>
+#include <QWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
@@ -20,8 +24,14 @@ TEST(BackendIcons, AppIconLoadsOnceWithBothSizes) {
   EXPECT_EQ(CAppBase::Get()->LoadIcon(IDR_APPICON), icon) << "loaded again";
   EXPECT_EQ(icon->big.size(), QSize(32, 32));
   EXPECT_EQ(icon->small.size(), QSize(16, 16));
-  const QList<QSize> sizes = icon->icon.availableSizes();
-  EXPECT_TRUE(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(32, 32)));
+  // Besides icon 128's two, the larger pictures drawn from the design.
+  QList<QSize> sizes = icon->icon.availableSizes();
+  std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+  EXPECT_EQ(sizes, (QList<QSize>{{16, 16}, {32, 32}, {40, 40}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+  for (const QImage& picture : icon->larger) {
+    EXPECT_NE(picture.pixel(picture.width() / 2, picture.height() * 3 / 4), picture.pixel(1, 1))
+        << picture.width() << ": the triangle on its background";
+  }
   EXPECT_EQ(CAppBase::Get()->LoadIcon(IDR_APPICON + 1), nullptr);
 }
 
@@ -67,6 +77,26 @@ TEST(BackendTemplates, StaticTextsShowAccessKeysOnlyWithoutNoPrefix) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(StaticText(c.text, c.style), QString::fromUtf8(c.shown));
   }
+}
+
+// The About box's texts, the version and the copyright notice, each shown
+// whole on its one line in the dialog font: none runs past its control.
+TEST(BackendTemplates, AboutBoxTextsFitTheirLines) {
+  const DialogTemplate* about = FindDialogTemplate(IDD_ABOUTBOX);
+  ASSERT_NE(about, nullptr);
+  QWidget parent;
+  parent.setFont(DialogFont(*about));
+  const DialogUnits units = MeasureDialogUnits(parent.font(), parent.logicalDpiY());
+  int texts = 0;
+  for (const ControlTemplate& ctl : about->controls) {
+    if (ctl.kind != ControlKind::Text) continue;
+    ++texts;
+    auto* label = qobject_cast<QLabel*>(CreateControl(ctl, units, &parent));
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width())
+        << label->text().toStdString();
+  }
+  EXPECT_EQ(texts, 2);
 }
 
 }  // namespace

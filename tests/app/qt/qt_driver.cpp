@@ -1,6 +1,10 @@
 // The contract tests' driver on the Qt backend: real key presses, clicks and
 // window-menu choices on the real widgets, and the screen as the window
 // presented it.
+#include <QAccessible>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <QAction>
 #include <QApplication>
 #include <QBackingStore>
@@ -8,7 +12,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <cmath>
 #include <deque>
+#include <utility>
 #include <gtest/gtest.h>
 
 #include "backend_driver.h"
@@ -30,8 +36,41 @@ QDialog& WidgetOf(CDialogBase& dlg) { return *static_cast<CQtDialog*>(core::Wind
 
 QMenu* OpenMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
 
+// The picture among the dialog's accessible children: the one of role Graphic.
+QAccessibleInterface* PictureOf(QWidget& w) {
+  QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(&w);
+  for (int i = 0; dialog && i < dialog->childCount(); ++i) {
+    QAccessibleInterface* child = dialog->child(i);
+    if (child && child->role() == QAccessible::Graphic) return child;
+  }
+  return nullptr;
+}
+
+// The change events raised for pictures, as Qt delivers them to the
+// platform's accessibility layer; the handler stands in for that layer.
+std::vector<std::string>& PictureEventLog() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+void RecordPictureEvent(QAccessibleEvent* event) {
+  QAccessibleInterface* iface = event->accessibleInterface();
+  if (!iface || iface->role() != QAccessible::Graphic) return;
+  if (event->type() == QAccessible::NameChanged) PictureEventLog().push_back("name");
+  if (event->type() == QAccessible::DescriptionChanged) PictureEventLog().push_back("description");
+}
+
 class CQtDriver final : public CBackendDriver {
  public:
+  CQtDriver() {
+    // Qt delivers events only while a screen reader is there: the handler
+    // stands in for one, made active as the platform would make it.
+    QAccessible::installUpdateHandler(RecordPictureEvent);
+    if (QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility()) {
+      platform->setActive(true);
+    }
+  }
+
   int Run(CDialogBase& dlg, Script script) override {
     CModalScript modal;
     modal.When(Caption(dlg.TemplateId()), [&dlg, script](QDialog&) { script(dlg); });
@@ -134,6 +173,21 @@ class CQtDriver final : public CBackendDriver {
       for (int x = 0; x < shown.width(); ++x) words.push_back(shown.pixel(x, y) & 0xFFFFFFu);
     return words;
   }
+
+  std::optional<AccessiblePicture> Picture(CDialogBase& dlg) override {
+    QWidget& w = WidgetOf(dlg);
+    QAccessibleInterface* picture = PictureOf(w);
+    if (!picture) return std::nullopt;
+    // From the screen back to the client area's device pixels.
+    const qreal ratio = w.devicePixelRatioF();
+    const QRect r = picture->rect().translated(-w.mapToGlobal(QPoint(0, 0)));
+    const auto device = [ratio](int v) { return static_cast<int>(std::lround(v * ratio)); };
+    return AccessiblePicture{picture->text(QAccessible::Name).toStdString(),
+                             picture->text(QAccessible::Description).toStdString(),
+                             {device(r.left()), device(r.top()), device(r.right() + 1), device(r.bottom() + 1)}};
+  }
+
+  std::vector<std::string> PictureEvents(CDialogBase&) override { return std::exchange(PictureEventLog(), {}); }
 
  private:
   // The window menu, opened from the keyboard as a user would: Shift+F10.

@@ -198,8 +198,12 @@ TEST_F(RenderDialogTest, WindowIsBuiltFromTheTemplate) {
         << family.toStdString();
     EXPECT_FALSE(QFontInfo(w.font()).fixedPitch());
 
+    // The window icon: icon 128's 16 and 32 pixel pictures, and the larger
+    // ones a task switcher picks from.
     QList<QSize> sizes = w.windowIcon().availableSizes();
-    EXPECT_TRUE(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(32, 32)));
+    for (int side : {16, 32, 48, 64, 128, 256}) {
+      EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
+    }
     QTest::mouseClick(FindButton(w, kOk), Qt::LeftButton);
   });
   EXPECT_EQ(code, kIdOk);

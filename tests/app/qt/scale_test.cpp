@@ -1,8 +1,13 @@
 // The render dialog's image at the environment's scale factor (the CTest
 // entries run this with QT_SCALE_FACTOR 1.25, 1.5 and 2): the square laid
 // out and sampled in device pixels, with the margins scaled, so that it is
-// as crisp as at 1 and, at 2, has room for every one of the 512 rows.
+// as crisp as at 1 and, at 2, has room for every one of the 512 rows;
+// the About box's icon drawn from a picture with as many device pixels;
+// and the accessible picture over the square.
+#include <QAccessible>
 #include <QDialog>
+#include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <cmath>
@@ -10,6 +15,10 @@
 
 #include "draw_image.h"
 #include "frame_buffer.h"
+#include "qt_dialog_template.h"
+#include "qt_icon.h"
+#include "resource.h"
+#include "resources.h"
 #include "modal_script.h"
 #include "picture.h"
 #include "render_dlg.h"
@@ -64,6 +73,70 @@ TEST(Scale, SquareIsLaidOutAndSampledInDevicePixels) {
     QTest::mouseClick(FindButton(w, QStringLiteral("OK")), Qt::LeftButton);
   });
   EXPECT_EQ(code, kIdOk);
+}
+
+// The About box's icon control at the environment's scale: 32 x 32 dialog
+// pixels; at 1 icon 128's own 32 x 32 picture, above 1 the picture that
+// rsvg-convert drew from the design at that many device pixels (the build's
+// theme icon of that size), not the 32 pixel one scaled up.
+TEST(Scale, AboutIconIsThePictureOfItsDeviceSize) {
+  const DialogTemplate* about = FindDialogTemplate(IDD_ABOUTBOX);
+  ASSERT_NE(about, nullptr);
+  const ControlTemplate& ctl = about->controls[0];
+  ASSERT_EQ(ctl.kind, ControlKind::Icon);
+  QWidget parent;
+  const qreal ratio = parent.devicePixelRatioF();
+  SCOPED_TRACE(ratio);
+  const DialogUnits units = MeasureDialogUnits(DialogFont(*about), parent.logicalDpiY());
+  auto* label = qobject_cast<QLabel*>(CreateControl(ctl, units, &parent));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->size(), QSize(32, 32));
+
+  const QPixmap shown = label->pixmap();
+  const int side = static_cast<int>(std::lround(32 * ratio));
+  ASSERT_EQ(shown.size(), QSize(side, side));
+  EXPECT_DOUBLE_EQ(shown.devicePixelRatio(), ratio);
+  const QImage expected = side == 32 ? FindIconResource(IDR_APPICON)->big
+                                     : QImage(QStringLiteral(PELORA_ICON_DIR "/pelora-%1.png").arg(side));
+  ASSERT_EQ(expected.size(), QSize(side, side)) << "no picture of " << side << " pixels";
+  const QImage got = shown.toImage().convertToFormat(QImage::Format_ARGB32);
+  const QImage want = expected.convertToFormat(QImage::Format_ARGB32);
+  int mismatches = 0;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) mismatches += got.pixel(x, y) != want.pixel(x, y);
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(Scale, ThePictureCoversTheSquareOnTheScreenAfterEveryResize) {
+  InitScene();
+  CRenderDlg dlg;
+  RunModal(dlg, QStringLiteral("Pelora"), [&](QDialog& w) {
+    const double ratio = w.devicePixelRatioF();
+    SCOPED_TRACE(ratio);
+    QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(&w);
+    ASSERT_NE(dialog, nullptr);
+    QAccessibleInterface* picture = dialog->child(dialog->childCount() - 1);
+    ASSERT_EQ(picture->role(), QAccessible::Graphic);
+    for (const QSize size : {w.size(), QSize(650, 400), QSize(300, 700), QSize(1000, 1000)}) {
+      SCOPED_TRACE(size.width());
+      w.resize(size);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return w.size() == size; }, 2000));
+      const ImageArea area = ImageAreaIn(dlg.GetClientRect(), dlg.GetDpi());
+      // The square's device pixels in Qt's coordinates, on the screen: the
+      // picture covers them and overhangs by less than a pixel each way.
+      const QPointF origin = w.mapToGlobal(QPointF(0, 0));
+      const QRectF square(origin.x() + area.left / ratio, origin.y() + area.top / ratio, area.side / ratio,
+                          area.side / ratio);
+      const QRectF r(picture->rect().x(), picture->rect().y(), picture->rect().width(), picture->rect().height());
+      EXPECT_TRUE(r.contains(square)) << r.x() << "," << r.y() << " " << r.width() << " x " << r.height();
+      EXPECT_LT(r.width() - square.width(), 2.0);
+      EXPECT_LT(r.height() - square.height(), 2.0);
+      const QPoint centre = square.center().toPoint();
+      EXPECT_EQ(dialog->childAt(centre.x(), centre.y()), picture);
+    }
+    w.accept();
+  });
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ namespace {
 class CRecordingDriver final : public CBackendDriver {
  public:
   int Run(CDialogBase& dlg, Script script) override {
+    m_nPictureChangesSeen = 0;  // a new window, a new record
     recording::OnModal(dlg.TemplateId(), std::move(script));
     return dlg.DoModal();
   }
@@ -64,6 +65,19 @@ class CRecordingDriver final : public CBackendDriver {
     return words;
   }
 
+  std::optional<AccessiblePicture> Picture(CDialogBase& dlg) override { return recording::Picture(dlg); }
+
+  std::vector<std::string> PictureEvents(CDialogBase& dlg) override {
+    const std::vector<recording::PictureChange>& all = recording::Record(dlg).pictureChanges;
+    std::vector<std::string> events;
+    for (std::size_t i = m_nPictureChangesSeen; i < all.size(); ++i) {
+      if (all[i].changes & CNativeWindow::kPictureName) events.push_back("name");
+      if (all[i].changes & CNativeWindow::kPictureDescription) events.push_back("description");
+    }
+    m_nPictureChangesSeen = all.size();
+    return events;
+  }
+
  private:
   static int DefaultButton(const CDialogBase& dlg) {
     for (const ControlTemplate& ctl : FindDialogTemplate(dlg.TemplateId())->controls) {
@@ -71,6 +85,8 @@ class CRecordingDriver final : public CBackendDriver {
     }
     throw std::logic_error("the dialog has no default button");
   }
+
+  std::size_t m_nPictureChangesSeen = 0;  // of the window of the current Run()
 };
 
 }  // namespace

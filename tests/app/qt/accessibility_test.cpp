@@ -1,0 +1,191 @@
+// What a screen reader finds in the real dialogs on the Qt backend: the
+// render dialog's controls and its picture, the picture where the square
+// is, its events once the new picture is on the screen, and the About box's
+// named icon.
+#include <QAccessible>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "about_box.h"
+#include "draw_image.h"
+#include "modal_script.h"
+#include "picture.h"
+#include "render_dlg.h"
+#include "resource.h"
+#include "resources.h"
+#include "scene.h"
+
+namespace {
+
+std::string Utf8(const QString& text) { return text.toStdString(); }
+
+QAccessibleInterface* AccessibleOf(QObject* object) { return QAccessible::queryAccessibleInterface(object); }
+
+// The square on the screen, in Qt's coordinates: what the picture must cover.
+QRect SquareOnScreen(QDialog& w, CDialogBase& dlg) {
+  const ImageArea area = ImageAreaIn(dlg.GetClientRect(), dlg.GetDpi());
+  const qreal ratio = w.devicePixelRatioF();
+  const QRectF logical(area.left / ratio, area.top / ratio, area.side / ratio, area.side / ratio);
+  return QRect(w.mapToGlobal(logical.topLeft().toPoint()), logical.size().toSize());
+}
+
+// The change events raised for the picture, and what the screen showed at
+// the square's centre when each came. Switches Qt's accessibility on, as a
+// screen reader would, while it lives.
+class CPictureEvents {
+ public:
+  explicit CPictureEvents(QDialog* window) {
+    s_pSelf = this;
+    m_pWindow = window;
+    m_previous = QAccessible::installUpdateHandler(Record);
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+  }
+  ~CPictureEvents() {
+    QAccessible::installUpdateHandler(m_previous);
+    s_pSelf = nullptr;
+  }
+  CPictureEvents(const CPictureEvents&) = delete;
+  CPictureEvents& operator=(const CPictureEvents&) = delete;
+
+  struct Seen {
+    QAccessible::Event type;
+    std::string text;  // the picture's new name or description
+    QRgb centre;       // the screen at the square's centre
+  };
+  std::vector<Seen> seen;
+  QPoint centre;  // in the window's pixels
+
+ private:
+  static void Record(QAccessibleEvent* event) {
+    QAccessibleInterface* iface = event->accessibleInterface();
+    if (!s_pSelf || !iface || iface->role() != QAccessible::Graphic) return;
+    const QAccessible::Event type = event->type();
+    if (type != QAccessible::NameChanged && type != QAccessible::DescriptionChanged) return;
+    const QString text = iface->text(type == QAccessible::NameChanged ? QAccessible::Name : QAccessible::Description);
+    const QImage shown = OnScreen(*s_pSelf->m_pWindow);
+    s_pSelf->seen.push_back({type, Utf8(text), shown.pixel(s_pSelf->centre) | 0xFF000000u});
+  }
+
+  static inline CPictureEvents* s_pSelf = nullptr;
+  QDialog* m_pWindow = nullptr;
+  QAccessible::UpdateHandler m_previous = nullptr;
+};
+
+class AccessibilityTest : public testing::Test {
+ protected:
+  void SetUp() override { InitScene(); }
+  CRenderDlg m_dlg;
+};
+
+TEST_F(AccessibilityTest, TheDialogHoldsItsButtonsThenThePicture) {
+  RunModal(m_dlg, QStringLiteral("Pelora"), [&](QDialog& w) {
+    QAccessibleInterface* dialog = AccessibleOf(&w);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+    EXPECT_EQ(Utf8(dialog->text(QAccessible::Name)), "Pelora");
+    ASSERT_EQ(dialog->childCount(), 4);
+    const char* buttons[] = {"OK", "ｷｬﾝｾﾙ", "Render"};
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(buttons[i]);
+      QAccessibleInterface* button = dialog->child(i);
+      ASSERT_NE(button, nullptr);
+      EXPECT_EQ(button->role(), QAccessible::Button);
+      EXPECT_EQ(Utf8(button->text(QAccessible::Name)), buttons[i]);
+      EXPECT_EQ(dialog->indexOfChild(button), i);
+    }
+    QAccessibleInterface* picture = dialog->child(3);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->isValid());
+    EXPECT_EQ(picture->role(), QAccessible::Graphic);
+    EXPECT_EQ(Utf8(picture->text(QAccessible::Name)), FindString(IDS_PICTURE_PATTERN));
+    EXPECT_EQ(dialog->indexOfChild(picture), 3);
+    EXPECT_EQ(picture->parent(), dialog);
+    EXPECT_EQ(dialog->child(3), picture) << "one element, kept";
+    EXPECT_FALSE(picture->state().focusable) << "not a tab stop";
+    // Still only the three buttons as widgets that show, OK first.
+    int shown = 0;
+    for (QWidget* child : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) shown += child->isVisible();
+    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(Utf8(static_cast<QPushButton*>(w.focusWidget())->text()), "OK");
+    w.accept();
+  });
+}
+
+TEST_F(AccessibilityTest, HitTestingFindsThePictureOverTheSquareAndTheButtonsOverThem) {
+  RunModal(m_dlg, QStringLiteral("Pelora"), [&](QDialog& w) {
+    w.resize(650, 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.size() == QSize(650, 400); }, 2000));
+    QAccessibleInterface* dialog = AccessibleOf(&w);
+    QAccessibleInterface* picture = dialog->child(3);
+    const QRect square = SquareOnScreen(w, m_dlg);
+    EXPECT_EQ(picture->rect(), square);
+    struct Row {
+      const char* name;
+      QPoint at;
+      QAccessibleInterface* found;
+    } rows[] = {
+        {"the square's centre", square.center(), picture},
+        {"its top-left pixel", square.topLeft(), picture},
+        {"its bottom-right pixel", square.bottomRight(), picture},
+        {"just left of it", square.topLeft() - QPoint(1, 0), nullptr},
+        {"just below it", square.bottomLeft() + QPoint(0, 1), nullptr},
+        {"the Render button", w.findChildren<QPushButton*>().at(2)->mapToGlobal(QPoint(5, 5)),
+         AccessibleOf(w.findChildren<QPushButton*>().at(2))},
+    };
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      EXPECT_EQ(dialog->childAt(row.at.x(), row.at.y()), row.found);
+    }
+    w.accept();
+  });
+}
+
+TEST_F(AccessibilityTest, RenderChangesWhatThePictureSaysOnceTheTriangleIsOnTheScreen) {
+  RunModal(m_dlg, QStringLiteral("Pelora"), [&](QDialog& w) {
+    w.resize(642, 532);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.size() == QSize(642, 532); }, 2000));
+    CPictureEvents events(&w);
+    events.centre = QPoint(kImageMarginLeft + 256, kImageMarginTop + 256);
+    QPushButton* render = w.findChildren<QPushButton*>().at(2);
+    QTest::mouseClick(render, Qt::LeftButton);
+
+    const std::string name(FindString(IDS_PICTURE_SCENE));
+    ASSERT_EQ(events.seen.size(), 2u);
+    EXPECT_EQ(events.seen[0].type, QAccessible::NameChanged);
+    EXPECT_EQ(events.seen[0].text, name);
+    EXPECT_EQ(events.seen[1].type, QAccessible::DescriptionChanged);
+    for (const CPictureEvents::Seen& seen : events.seen) {
+      EXPECT_EQ(seen.centre, SourceColor(256, 256, 512)) << "the event came before the triangle was seen";
+    }
+    QTest::mouseClick(render, Qt::LeftButton);
+    EXPECT_EQ(events.seen.size(), 2u) << "the same picture again: nothing to tell";
+    w.accept();
+  });
+}
+
+TEST(AboutBoxAccessibility, TheIconHasAName) {
+  CAboutBox about;
+  RunModal(about, QStringLiteral("Peloraのﾊﾞｰｼﾞｮﾝ情報"), [](QDialog& w) {
+    QAccessibleInterface* dialog = AccessibleOf(&w);
+    std::vector<std::string> images;
+    for (int i = 0; i < dialog->childCount(); ++i) {
+      QAccessibleInterface* child = dialog->child(i);
+      if (child->role() == QAccessible::Graphic) images.push_back(Utf8(child->text(QAccessible::Name)));
+    }
+    EXPECT_EQ(images, std::vector<std::string>{std::string(FindIconName(IDR_APPICON))});
+    EXPECT_FALSE(images.empty() || images[0].empty());
+    EXPECT_EQ(dialog->childCount(), 4) << "the icon, two texts and OK: no picture of the render dialog's";
+    w.accept();
+  });
+}
+
+}  // namespace

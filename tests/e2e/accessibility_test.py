@@ -1,0 +1,284 @@
+"""What a screen reader finds in the running program through AT-SPI: the
+render dialog's buttons and its picture, the picture where the square is on
+the screen and after a resize, "Render" pressed through its Action changing
+what the picture says and raising its events, the same under weston as a
+Wayland client, and the About box's named icon.
+
+Run inside a private D-Bus session (dbus-run-session): the accessibility
+bus is started there on demand, and this process is the screen reader."""
+
+import contextlib
+import os
+import re
+import subprocess
+import time
+import unittest
+import warnings
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
+
+from image import IMAGE_LEFT, IMAGE_TOP  # noqa: E402
+from pelora_app import ABOUT_CAPTION, MAIN_CAPTION, PROGRAM_ENV, PeloraApp, program_path  # noqa: E402
+from program_case import ONE_TO_ONE, WINDOW_POS, ProgramCase  # noqa: E402
+from wayland_session import WaylandSession  # noqa: E402
+from x_session import XSession, wait_until  # noqa: E402
+
+A11Y_TIMEOUT = 20.0  # seconds for the program to appear on the bus, or an event to come
+SCREEN = Atspi.CoordType.SCREEN
+WINDOW = Atspi.CoordType.WINDOW
+EVENTS = ("object:property-change:accessible-name", "object:property-change:accessible-description")
+
+_TEXTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "res", "resource_texts.h")
+
+
+def resource_text(name):
+    """A text of res/resource_texts.h, the program's one source of them."""
+    with open(_TEXTS, encoding="utf-8") as f:
+        source = f.read().replace("\\\n", " ")
+    match = re.search(r"#define PELORA_TEXT_%s\s+((?:\"[^\"]*\"\s*)+)" % name, source)
+    return "".join(re.findall(r"\"([^\"]*)\"", match.group(1)))
+
+
+def pump(seconds=0.0):
+    """Delivers what the bus has sent to this process, for `seconds` at least."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + seconds
+    while True:
+        while context.pending():
+            context.iteration(False)
+        if time.monotonic() >= deadline:
+            return
+        time.sleep(0.01)
+
+
+def children(acc):
+    return [acc.get_child_at_index(i) for i in range(acc.get_child_count())]
+
+
+def extents(acc):
+    r = acc.get_extents(SCREEN)
+    return r.x, r.y, r.width, r.height
+
+
+class ScreenReader:
+    """The change events the picture raises, as a screen reader hears them.
+    Listening before the program starts, so that it knows from the first."""
+
+    def __init__(self):
+        self.heard = []
+        self._listener = Atspi.EventListener.new(self._on_event)
+        for event in EVENTS:
+            self._listener.register(event)
+
+    def _on_event(self, event):
+        # What the picture says when the event is heard: its new text.
+        try:
+            if event.source.get_role_name() != "image":
+                return
+            said = event.source.get_name() if event.type.endswith("name") else event.source.get_description()
+        except GLib.Error:
+            return
+        self.heard.append((event.type, said))
+
+    def close(self):
+        for event in EVENTS:
+            self._listener.deregister(event)
+
+    def wait_heard(self, count):
+        """True once `count` events have been heard, within the time limit."""
+        def enough():
+            pump()
+            return len(self.heard) >= count
+
+        return wait_until(enough, A11Y_TIMEOUT)
+
+
+def activate_services_in(session):
+    """Has the D-Bus session start its services (the accessibility bus
+    among them) in the display session's environment: its display and its
+    runtime folder, where the accessibility bus puts its socket, so that
+    tests side by side never share one."""
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    names = ("DISPLAY", "WAYLAND_DISPLAY", "HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+             "XDG_DATA_HOME")
+    env = {name: session.env[name] for name in names if name in session.env}
+    bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                  "UpdateActivationEnvironment", GLib.Variant("(a{ss})", (env,)),
+                  None, Gio.DBusCallFlags.NONE, 10000, None)
+
+
+class AccessibilityTest(ProgramCase):
+    @contextlib.contextmanager
+    def session(self, kind=XSession):
+        """A display session (X11 by default), the accessibility bus for it,
+        and a screen reader listening on it (self.reader)."""
+        with kind() as session:
+            activate_services_in(session)
+            self.reader = ScreenReader()
+            try:
+                yield session
+            finally:
+                self.reader.close()
+
+    def start(self, session, scale=1, size=ONE_TO_ONE):
+        app = PeloraApp(session, env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_SCALE_FACTOR": str(scale)})
+        app.move(*WINDOW_POS)
+        app.resize(*size)
+        return app
+
+    def find_application(self, app):
+        """The program's application object on the bus; app is anything with its pid."""
+        def found():
+            pump()
+            desktop = Atspi.get_desktop(0)
+            for each in children(desktop):
+                if each is not None and each.get_process_id() == app.pid:
+                    return each
+            return None
+
+        application = wait_until(found, A11Y_TIMEOUT, 0.1)
+        self.assertIsNotNone(application, "the program never appeared on the accessibility bus")
+        return application
+
+    def find_dialog(self, application, caption):
+        def found():
+            pump()
+            for each in children(application):
+                if each.get_role_name() == "dialog" and each.get_name() == caption:
+                    return each
+            return None
+
+        dialog = wait_until(found, A11Y_TIMEOUT, 0.1)
+        self.assertIsNotNone(dialog, f"no dialog {caption!r} among {[c.get_name() for c in children(application)]}")
+        return dialog
+
+    def picture_of(self, dialog):
+        images = [c for c in children(dialog) if c.get_role_name() == "image"]
+        self.assertEqual(len(images), 1, "the render dialog holds one image")
+        return images[0]
+
+    def test_picture_tree_hit_test_extents_and_render(self):
+        with self.session() as session:
+            app = self.start(session)
+            application = self.find_application(app)
+            dialog = self.find_dialog(application, MAIN_CAPTION)
+
+            # The buttons as before, then the picture.
+            kids = children(dialog)
+            self.assertEqual([(c.get_role_name(), c.get_name()) for c in kids[:3]],
+                             [("push button", "OK"), ("push button", "ｷｬﾝｾﾙ"), ("push button", "Render")])
+            self.assertEqual(len(kids), 4)
+            picture = self.picture_of(dialog)
+            self.assertEqual(picture.get_name(), resource_text("PICTURE_PATTERN"))
+            self.assertIn(resource_text("PICTURE_PATTERN_DESCRIPTION"), picture.get_description())
+            self.assertIn("512 × 512 ﾋﾟｸｾﾙの画像を 512 × 512 で表示", picture.get_description())
+
+            # Over the square on the screen, and found there.
+            cx, cy, _, _ = app.geometry()
+            self.assertEqual(extents(picture), (cx + IMAGE_LEFT, cy + IMAGE_TOP, 512, 512))
+            for name, (x, y) in [("centre", (256, 256)), ("top left", (0, 0)), ("bottom right", (511, 511))]:
+                with self.subTest(point=name):
+                    hit = dialog.get_accessible_at_point(cx + IMAGE_LEFT + x, cy + IMAGE_TOP + y, SCREEN)
+                    self.assertIsNotNone(hit)
+                    self.assertEqual((hit.get_role_name(), hit.get_name()), ("image", picture.get_name()))
+            beside = dialog.get_accessible_at_point(cx + IMAGE_LEFT - 5, cy + 300, SCREEN)
+            self.assertTrue(beside is None or beside.get_role_name() != "image", "the image beside the square")
+
+            # After a resize the extents are the new square's.
+            app.resize(650, 400)
+            cx, cy, _, _ = app.geometry()
+            self.assertTrue(wait_until(lambda: extents(picture) == (cx + IMAGE_LEFT, cy + IMAGE_TOP, 380, 380), 5.0),
+                            f"the picture at {extents(picture)} after the resize")
+            self.assertIn("を 380 × 380 で表示", picture.get_description())
+
+            # "Render" pressed as a screen reader presses it.
+            render = children(dialog)[2]
+            with warnings.catch_warnings():
+                # Its successor's name clashes with Accessible's get_name, so the bindings lack it.
+                warnings.simplefilter("ignore", DeprecationWarning)
+                actions = [render.get_action_name(i) for i in range(render.get_n_actions())]
+            self.assertIn("Press", actions)
+            self.assertEqual(self.reader.heard, [], "an event before anything changed")
+            render.do_action(actions.index("Press"))
+            self.assertTrue(self.reader.wait_heard(2), f"heard only {self.reader.heard}")
+            scene = resource_text("PICTURE_SCENE")
+            self.assertEqual(self.reader.heard[0], ("object:property-change:accessible-name", scene))
+            self.assertEqual(self.reader.heard[1][0], "object:property-change:accessible-description")
+            self.assertIn(resource_text("PICTURE_SCENE_DESCRIPTION"), self.reader.heard[1][1])
+            self.assertEqual(picture.get_name(), scene)
+            self.assertIn(resource_text("PICTURE_SCENE_DESCRIPTION"), picture.get_description())
+            # And the screen shows what it says.
+            shot = app.client_shot()
+            self.assertEqual(shot.pixel(IMAGE_LEFT + 190, IMAGE_TOP + 190),
+                             self.rendered.pixel(190 * 512 // 380, 190 * 512 // 380))
+
+    def test_extents_follow_the_scale_factor(self):
+        # At a scale factor of 2 the square's margins and side are twice as
+        # many screen pixels. The bus speaks in the coordinates the toolkit
+        # gives every widget: Qt 6.4 gives its device-independent pixels, so
+        # the dialog's own extents tell how many screen pixels one of them is.
+        with self.session() as session:
+            app = self.start(session, scale=2, size=(1284, 1064))
+            dialog = self.find_dialog(self.find_application(app), MAIN_CAPTION)
+            picture = self.picture_of(dialog)
+            for width, height, side in [(1284, 1064, 1024), (1300, 800, 760)]:
+                with self.subTest(client=(width, height)):
+                    app.resize(width, height)
+                    dx, dy, dw, _ = extents(dialog)
+                    ratio = width / dw
+                    self.assertIn(ratio, (1, 2), f"dialog extents {extents(dialog)} for a client {width} wide")
+                    expected = (dx + round(2 * IMAGE_LEFT / ratio), dy + round(2 * IMAGE_TOP / ratio),
+                                round(side / ratio), round(side / ratio))
+                    self.assertTrue(wait_until(lambda: extents(picture) == expected, 5.0),
+                                    f"the picture at {extents(picture)}, not {expected}")
+                    hit = dialog.get_accessible_at_point(expected[0] + expected[2] // 2,
+                                                         expected[1] + expected[3] // 2, SCREEN)
+                    self.assertEqual(hit.get_role_name() if hit else None, "image")
+                    self.assertIn(f"を {side} × {side} で表示", picture.get_description())
+
+    def test_on_wayland(self):
+        # A Wayland client knows no screen position of its own: its extents
+        # are given in the window's coordinates, where the square is at the
+        # margins. Input cannot reach weston's headless back end; a screen
+        # reader's Action can.
+        with self.session(WaylandSession) as session:
+            env = {**session.env, **PROGRAM_ENV, "QT_QPA_PLATFORM": "wayland",
+                   "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_WAYLAND_DISABLE_WINDOWDECORATION": "1"}
+            proc = session.spawn([program_path()], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            dialog = self.find_dialog(self.find_application(proc), MAIN_CAPTION)
+            picture = self.picture_of(dialog)
+            self.assertEqual(picture.get_name(), resource_text("PICTURE_PATTERN"))
+            d = dialog.get_extents(WINDOW)
+            side = min(d.height - 2 * IMAGE_TOP, d.width - IMAGE_LEFT - IMAGE_TOP)
+            p = picture.get_extents(WINDOW)
+            self.assertEqual((p.x, p.y, p.width, p.height), (IMAGE_LEFT, IMAGE_TOP, side, side))
+            hit = dialog.get_accessible_at_point(IMAGE_LEFT + side // 2, IMAGE_TOP + side // 2, WINDOW)
+            self.assertEqual(hit.get_role_name() if hit else None, "image")
+
+            render = children(dialog)[2]
+            self.assertEqual(render.get_name(), "Render")
+            render.do_action(0)  # Press, a push button's one action
+            self.assertTrue(self.reader.wait_heard(2), f"heard only {self.reader.heard}")
+            self.assertEqual(self.reader.heard[0], ("object:property-change:accessible-name",
+                                                    resource_text("PICTURE_SCENE")))
+
+    def test_about_icon_has_a_name(self):
+        with self.session() as session:
+            app = self.start(session)
+            application = self.find_application(app)
+            self.find_dialog(application, MAIN_CAPTION)
+            session.key("shift+F10")
+            app.wait_popup()
+            session.key("a")
+            app.wait_window(ABOUT_CAPTION)
+            about = self.find_dialog(application, ABOUT_CAPTION)
+            images = [c for c in children(about) if c.get_role_name() == "image"]
+            self.assertEqual([c.get_name() for c in images], [resource_text("APPICON_NAME")])
+            self.assertEqual([c.get_name() for c in children(about) if c.get_role_name() == "push button"], ["OK"])
+
+
+if __name__ == "__main__":
+    unittest.main()

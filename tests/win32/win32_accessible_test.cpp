@@ -1,0 +1,297 @@
+// The client area's accessible object on the Win32 backend, in-process:
+// the system's children, then the picture with its role, texts, place and
+// hit test; what WM_GETOBJECT answers; the object once the window has gone.
+// (Wine 8 marshals no IAccessible, so a screen reader in another process,
+// or AccessibleObjectFromWindow, cannot reach the object there: it is
+// asked directly.)
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "about_box.h"
+#include "backend_driver.h"
+#include "draw_image.h"
+#include "picture_description.h"
+#include "platform/dialog_core.h"
+#include "render_dlg.h"
+#include "resource.h"
+#include "scene.h"
+#include "win32_accessible.h"
+#include "win32_dialog.h"
+#include "win32_driver.h"
+#include "win32_text.h"
+
+namespace {
+
+VARIANT Child(LONG id) {
+  VARIANT v;
+  v.vt = VT_I4;
+  v.lVal = id;
+  return v;
+}
+
+// A BSTR getter's text, and what it returned.
+struct Text {
+  HRESULT hr;
+  std::string text;
+};
+
+Text Get(IAccessible& acc, HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*), LONG child) {
+  BSTR text = nullptr;
+  const HRESULT hr = (acc.*get)(Child(child), &text);
+  Text out{hr, text ? Utf8(std::wstring_view(text, SysStringLen(text))) : std::string()};
+  SysFreeString(text);
+  return out;
+}
+
+LONG Role(IAccessible& acc, LONG child) {
+  VARIANT role;
+  VariantInit(&role);
+  if (acc.get_accRole(Child(child), &role) != S_OK || role.vt != VT_I4) return -1;
+  return role.lVal;
+}
+
+// A child's name and role: asked of the child's own object where the
+// system's proxy gives one (a control's window), else of its parent.
+struct Kid {
+  LONG role;
+  std::string name;
+};
+
+Kid KidOf(IAccessible& parent, LONG id) {
+  IDispatch* dispatch = nullptr;
+  if (parent.get_accChild(Child(id), &dispatch) == S_OK && dispatch) {
+    IAccessible* own = nullptr;
+    dispatch->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&own));
+    dispatch->Release();
+    if (own) {
+      Kid kid{Role(*own, CHILDID_SELF), Get(*own, &IAccessible::get_accName, CHILDID_SELF).text};
+      own->Release();
+      return kid;
+    }
+  }
+  return {Role(parent, id), Get(parent, &IAccessible::get_accName, id).text};
+}
+
+RECT SquareOnScreen(HWND hwnd, CDialogBase& dlg) {
+  const ImageArea area = ImageAreaIn(dlg.GetClientRect(), dlg.GetDpi());
+  POINT from{area.left, area.top};
+  ClientToScreen(hwnd, &from);
+  return {from.x, from.y, from.x + area.side, from.y + area.side};
+}
+
+class Win32Accessible : public testing::Test {
+ protected:
+  void SetUp() override {
+    InitScene();
+    core::ClearStringOverrides();
+  }
+
+  static CWin32Dialog& Native(CDialogBase& dlg) { return *static_cast<CWin32Dialog*>(core::WindowOf(dlg)); }
+};
+
+TEST_F(Win32Accessible, TheClientHoldsTheSystemsChildrenThenThePicture) {
+  CRenderDlg dlg;
+  Driver().Run(dlg, [](CDialogBase& d) {
+    Driver().Resize(d, 650, 400);
+    IAccessible& client = Native(d).Accessible();
+    long count = 0;
+    ASSERT_EQ(client.get_accChildCount(&count), S_OK);
+    const LONG picture = static_cast<CWin32Accessible&>(client).PictureId();
+    EXPECT_EQ(count, picture) << "the picture is the last child";
+
+    // The system's proxy for the three buttons, as it gives them.
+    IAccessible* standard = nullptr;
+    const HRESULT made = CreateStdAccessibleObject(WindowHandle(d), OBJID_CLIENT, IID_IAccessible,
+                                                   reinterpret_cast<void**>(&standard));
+    if (SUCCEEDED(made)) {
+      long own = 0;
+      standard->get_accChildCount(&own);
+      EXPECT_EQ(picture, own + 1);
+      for (LONG id = 1; id <= own; ++id) {
+        SCOPED_TRACE(id);
+        const Kid ours = KidOf(client, id);
+        const Kid system = KidOf(*standard, id);
+        EXPECT_EQ(ours.role, system.role);
+        EXPECT_EQ(ours.name, system.name);
+      }
+      standard->Release();
+    } else {
+      // Wine 8 has no standard object for a dialog's client area
+      // (E_NOINTERFACE): the picture is then the only child.
+      EXPECT_EQ(picture, 1) << std::hex << made;
+    }
+
+    const AccessiblePicture expected = *DescribePicture(ImageContent::kTestPattern, 380);
+    EXPECT_EQ(Role(client, picture), ROLE_SYSTEM_GRAPHIC);
+    const Text name = Get(client, &IAccessible::get_accName, picture);
+    EXPECT_EQ(name.hr, S_OK);
+    EXPECT_EQ(name.text, expected.name);
+    EXPECT_EQ(Get(client, &IAccessible::get_accDescription, picture).text, expected.description);
+    VARIANT state;
+    VariantInit(&state);
+    ASSERT_EQ(client.get_accState(Child(picture), &state), S_OK);
+    EXPECT_EQ(state.lVal & STATE_SYSTEM_READONLY, STATE_SYSTEM_READONLY);
+    EXPECT_EQ(state.lVal & STATE_SYSTEM_FOCUSABLE, 0) << "not a tab stop";
+    IDispatch* element = reinterpret_cast<IDispatch*>(1);
+    EXPECT_EQ(client.get_accChild(Child(picture), &element), S_FALSE) << "an element, not an object";
+    EXPECT_EQ(element, nullptr);
+    VARIANT after;
+    VariantInit(&after);
+    EXPECT_NE(client.get_accRole(Child(picture + 1), &after), S_OK) << "nothing after the picture";
+    Driver().Click(d, kIdOk);
+  });
+}
+
+TEST_F(Win32Accessible, ThePictureIsWhereTheSquareIsAndHitTestingFindsIt) {
+  struct Row {
+    const char* name;
+    int width, height;
+  } rows[] = {{"one to one", 642, 532}, {"shrunk", 650, 400}, {"tall", 300, 700}, {"large", 1000, 900}};
+  CRenderDlg dlg;
+  Driver().Run(dlg, [&](CDialogBase& d) {
+    HWND hwnd = WindowHandle(d);
+    IAccessible& client = Native(d).Accessible();
+    const LONG picture = static_cast<CWin32Accessible&>(client).PictureId();
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      Driver().Resize(d, row.width, row.height);
+      const RECT square = SquareOnScreen(hwnd, d);
+      long x = 0, y = 0, w = 0, h = 0;
+      ASSERT_EQ(client.accLocation(&x, &y, &w, &h, Child(picture)), S_OK);
+      EXPECT_EQ(x, square.left);
+      EXPECT_EQ(y, square.top);
+      EXPECT_EQ(w, square.right - square.left);
+      EXPECT_EQ(h, square.bottom - square.top);
+
+      struct Point {
+        const char* name;
+        LONG x, y;
+        bool picture;
+      } points[] = {
+          {"top left", square.left, square.top, true},
+          {"centre", (square.left + square.right) / 2, (square.top + square.bottom) / 2, true},
+          {"bottom right", square.right - 1, square.bottom - 1, true},
+          {"just right of it", square.right, square.top, false},
+          {"just above it", square.left, square.top - 1, false},
+      };
+      for (const Point& p : points) {
+        SCOPED_TRACE(p.name);
+        VARIANT hit;
+        VariantInit(&hit);
+        client.accHitTest(p.x, p.y, &hit);
+        EXPECT_EQ(hit.vt == VT_I4 && hit.lVal == picture, p.picture);
+        VariantClear(&hit);
+      }
+    }
+    // Over a button the system's answer stands: not the picture.
+    RECT button;
+    GetWindowRect(GetDlgItem(hwnd, IDC_RENDER), &button);
+    VARIANT hit;
+    VariantInit(&hit);
+    client.accHitTest((button.left + button.right) / 2, (button.top + button.bottom) / 2, &hit);
+    EXPECT_FALSE(hit.vt == VT_I4 && hit.lVal == picture);
+    VariantClear(&hit);
+    Driver().Click(d, kIdOk);
+  });
+}
+
+TEST_F(Win32Accessible, NavigationReachesThePictureLastAndLeadsBack) {
+  CRenderDlg dlg;
+  Driver().Run(dlg, [](CDialogBase& d) {
+    IAccessible& client = Native(d).Accessible();
+    const LONG picture = static_cast<CWin32Accessible&>(client).PictureId();
+    VARIANT end;
+    VariantInit(&end);
+    ASSERT_EQ(client.accNavigate(NAVDIR_LASTCHILD, Child(CHILDID_SELF), &end), S_OK);
+    EXPECT_EQ(end.vt, VT_I4);
+    EXPECT_EQ(end.lVal, picture);
+    if (picture > 1) {
+      ASSERT_EQ(client.accNavigate(NAVDIR_PREVIOUS, Child(picture), &end), S_OK);
+      EXPECT_EQ(end.lVal, picture - 1) << "the system's last child";
+    } else {
+      EXPECT_EQ(client.accNavigate(NAVDIR_PREVIOUS, Child(picture), &end), S_FALSE) << "the only child";
+    }
+    EXPECT_EQ(client.accNavigate(NAVDIR_NEXT, Child(picture), &end), S_FALSE);
+    Driver().Click(d, kIdOk);
+  });
+}
+
+TEST_F(Win32Accessible, WmGetObjectAnswersTheClientAndLeavesTheRestToTheSystem) {
+  // What the platform makes of an accessible object handed over: a
+  // positive cookie on Windows, E_NOINTERFACE under Wine 8.
+  CRenderDlg dlg;
+  Driver().Run(dlg, [](CDialogBase& d) {
+    HWND hwnd = WindowHandle(d);
+    IAccessible& client = Native(d).Accessible();
+    const LRESULT platform = LresultFromObject(IID_IAccessible, 0, &client);
+    if (platform > 0) {  // taken back, so that nothing is left behind
+      IAccessible* back = nullptr;
+      if (SUCCEEDED(ObjectFromLresult(platform, IID_IAccessible, 0, reinterpret_cast<void**>(&back)))) back->Release();
+    }
+    const LRESULT answer = SendMessageW(hwnd, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
+    EXPECT_NE(answer, 0) << "the client area left to the system";
+    EXPECT_EQ(answer > 0, platform > 0);
+    if (answer > 0) {
+      IAccessible* received = nullptr;
+      ASSERT_EQ(ObjectFromLresult(answer, IID_IAccessible, 0, reinterpret_cast<void**>(&received)), S_OK);
+      long count = 0;
+      received->get_accChildCount(&count);
+      EXPECT_EQ(Role(*received, count), ROLE_SYSTEM_GRAPHIC);
+      received->Release();
+    } else {
+      EXPECT_EQ(answer, platform) << "the platform's own answer for the object";
+    }
+    for (const LONG other : {OBJID_WINDOW, OBJID_SYSMENU, OBJID_VSCROLL}) {
+      SCOPED_TRACE(other);
+      EXPECT_EQ(SendMessageW(hwnd, WM_GETOBJECT, 0, static_cast<LPARAM>(other)), 0);
+    }
+    Driver().Click(d, kIdOk);
+  });
+
+  CAboutBox about;
+  Driver().Run(about, [](CDialogBase& d) {
+    EXPECT_EQ(SendMessageW(WindowHandle(d), WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT)), 0)
+        << "a window with no picture is the system's";
+    Driver().Click(d, kIdOk);
+  });
+}
+
+TEST_F(Win32Accessible, RenderRaisesTheChangeEventsForThePictureOnceItIsOnTheScreen) {
+  CRenderDlg dlg;
+  Driver().Run(dlg, [](CDialogBase& d) {
+    HWND hwnd = WindowHandle(d);
+    Driver().Resize(d, 642, 532);
+    const LONG picture = Native(d).Accessible().PictureId();
+    TakeWinEvents();
+    Driver().Click(d, IDC_RENDER);
+    std::vector<DWORD> raised;
+    for (const WinEvent& e : TakeWinEvents()) {
+      if (e.hwnd == hwnd && e.object == OBJID_CLIENT && e.child == picture) raised.push_back(e.event);
+    }
+    EXPECT_EQ(raised, (std::vector<DWORD>{EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE}));
+    EXPECT_EQ(Get(Native(d).Accessible(), &IAccessible::get_accName, picture).text,
+              DescribePicture(ImageContent::kScene, 512)->name);
+    Driver().Click(d, kIdOk);
+  });
+}
+
+TEST_F(Win32Accessible, AnObjectKeptPastTheWindowAnswersDisconnected) {
+  IAccessible* kept = nullptr;
+  CRenderDlg dlg;
+  Driver().Run(dlg, [&](CDialogBase& d) {
+    kept = &Native(d).Accessible();
+    kept->AddRef();
+    Driver().Click(d, kIdOk);
+  });
+  ASSERT_NE(kept, nullptr);
+  long count = 0;
+  EXPECT_EQ(kept->get_accChildCount(&count), RPC_E_DISCONNECTED);
+  EXPECT_EQ(Get(*kept, &IAccessible::get_accName, 4).hr, RPC_E_DISCONNECTED);
+  VARIANT hit;
+  EXPECT_EQ(kept->accHitTest(0, 0, &hit), RPC_E_DISCONNECTED);
+  kept->Release();
+}
+
+}  // namespace
