@@ -269,6 +269,36 @@ TEST_F(Win32Dialog, SurfaceIsKeptUntilTheClientSizeChanges) {
   });
 }
 
+// The DIB outlives a smaller size: shrinking and growing back within the
+// largest size allocates nothing. What every size held stays where it
+// overlaps the next; what lay beyond the smaller size is background when
+// the window grows again, not what the larger size had there.
+TEST_F(Win32Dialog, SurfaceMemoryIsReusedWithinTheLargestSize) {
+  CRenderDlg dlg;
+  Driver().Run(dlg, [](CDialogBase& d) {
+    Driver().Resize(d, 1000, 800);
+    Driver().Paint(d);  // the test pattern at s = 780
+    CSurface* dc = d.GetDC();
+    const std::uint32_t* bits = dc->Row(0);
+    const std::uint32_t kept = dc->GetPixel(600, 100);
+    // Compared with the top byte set: GDI's erase leaves it 0, the fill of a
+    // new size sets it.
+    const std::uint32_t background = dc->GetPixel(999, 799) | 0xFF000000u;
+    ASSERT_NE(dc->GetPixel(850, 700), background);
+    d.ReleaseDC(dc);
+
+    Driver().Resize(d, 650, 400);
+    Driver().Resize(d, 1000, 800);
+    dc = d.GetDC();
+    EXPECT_EQ(dc->Row(0), bits) << "a new DIB for a size within the largest";
+    EXPECT_EQ(dc->GetPixel(600, 100), kept) << "kept through the smaller size";
+    EXPECT_EQ(dc->GetPixel(850, 700) | 0xFF000000u, background) << "beyond the smaller size";
+    EXPECT_EQ(dc->GetPixel(700, 100) | 0xFF000000u, background);
+    d.ReleaseDC(dc);
+    Driver().Click(d, kIdOk);
+  });
+}
+
 TEST_F(Win32Dialog, AfterAShrinkWhatTheLargerSquareLeftStaysBesideTheNewOne) {
   CRenderDlg dlg;
   Driver().Run(dlg, [](CDialogBase& d) {
