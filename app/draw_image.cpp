@@ -1,11 +1,11 @@
 #include "draw_image.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "fill_kernels.h"
 #include "frame_buffer.h"
 
 namespace {
@@ -13,38 +13,26 @@ namespace {
 // A margin at that resolution: scaled by dpi / 96, halves rounded up.
 int Scaled(int margin, int dpi) { return (margin * dpi + kDefaultDpi / 2) / kDefaultDpi; }
 
-// A pixel's colour as BytesToColor() gives it, with the unused fourth byte
-// in the top eight bits, which CSurface::Word() drops. On a little-endian
-// machine that is one 32-bit load, which the compiler widens to several
-// pixels at a time, where byte by byte it cannot.
-inline std::uint32_t PixelColor(const std::uint8_t* pixel) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint32_t word;
-    std::memcpy(&word, pixel, sizeof word);
-    return word;
-  } else {
-    return BytesToColor(pixel);
+// The source row or column d * IMAGE_SIZE / side of destination offsets d,
+// d + 1, ... in turn, stepped without a division each.
+struct SourceStep {
+  SourceStep(int d, int side)
+      : side(side), whole(IMAGE_SIZE / side), part(IMAGE_SIZE % side), value(d * IMAGE_SIZE / side),
+        rest(d * IMAGE_SIZE % side) {}
+
+  void Next() {
+    value += whole;
+    rest += part;
+    if (rest >= side) {
+      rest -= side;
+      ++value;
+    }
   }
-}
 
-// The colour conversion of n source pixels in a row, into surface words.
-// The pointers never overlap (the frame buffer is not a surface); saying so
-// lets the compiler convert several pixels per instruction.
-void ConvertRow(const std::uint8_t* __restrict src, std::uint32_t* __restrict out, int n) {
-  for (int i = 0; i < n; ++i) out[i] = CSurface::Word(PixelColor(src + i * PIXEL_BYTES));
-}
-
-// out[i] = the converted source pixel col[i] of the row.
-void ConvertColumns(const std::uint8_t* __restrict src, const int* __restrict col, std::uint32_t* __restrict out,
-                    int n) {
-  for (int i = 0; i < n; ++i) out[i] = CSurface::Word(PixelColor(src + col[i] * PIXEL_BYTES));
-}
-
-// out[i] = words[col[i]]: a converted row, its columns repeated.
-void RepeatColumns(const std::uint32_t* __restrict words, const int* __restrict col, std::uint32_t* __restrict out,
-                   int n) {
-  for (int i = 0; i < n; ++i) out[i] = words[col[i]];
-}
+  int side, whole, part;
+  int value;  // the source index of the current offset
+  int rest;   // value * side + rest = d * IMAGE_SIZE
+};
 
 }  // namespace
 
@@ -83,39 +71,59 @@ void FillImageArea(CSurface& surface, const ImageArea& sq) {
   // is smaller than the client area).
   const int x0 = std::max(sq.left, 0);
   const int x1 = std::min(sq.left + s, dc.Width());
+  const int y0 = std::max(sq.top, 0);
   const int y1 = std::min(sq.top + s, dc.Height());
+  if (x1 <= x0 || y1 <= y0) return;
 
-  if (x1 > x0) {
-    // Worked out once per call: the source column of each destination
-    // column. A source row is converted once and copied for the rows that
-    // repeat it.
-    static std::vector<int> source_col;
-    const int n = x1 - x0;
+  // Worked out once per call where a kernel needs it: the source column of
+  // each destination column. A source row is converted once and copied for
+  // the rows that repeat it.
+  const int n = x1 - x0;
+  const bool whole_rows = s == IMAGE_SIZE && n == IMAGE_SIZE;
+  const bool halved = 2 * s == IMAGE_SIZE;  // source column 2 x: every second one
+  const bool doubled = s == 2 * IMAGE_SIZE;  // source column x / 2: each one twice
+  const int first_col = SourceStep(x0 - sq.left, s).value;
+  static std::vector<int> source_col;
+  if (!whole_rows && !halved && !doubled) {
     source_col.resize(static_cast<std::size_t>(n));
-    for (int x = x0; x < x1; ++x) source_col[x - x0] = (x - sq.left) * IMAGE_SIZE / s;
-    const bool whole_rows = s == IMAGE_SIZE && n == IMAGE_SIZE;
-    std::uint32_t row_words[IMAGE_SIZE];
-
-    const std::uint32_t* previous = nullptr;  // the last row written
-    int previous_src = -1;
-    for (int y = std::max(sq.top, 0); y < y1; ++y) {
-      std::uint32_t* dst = dc.Row(y) + x0;
-      const int src_row = (y - sq.top) * IMAGE_SIZE / s;
-      const std::uint8_t* src = buf + src_row * IMAGE_SIZE * PIXEL_BYTES;
-      if (src_row == previous_src) {
-        std::memcpy(dst, previous, static_cast<std::size_t>(n) * sizeof *dst);
-      } else if (whole_rows) {
-        ConvertRow(src, dst, IMAGE_SIZE);
-      } else if (s < IMAGE_SIZE) {
-        ConvertColumns(src, source_col.data(), dst, n);  // fewer columns than the source has
-      } else {
-        ConvertRow(src, row_words, IMAGE_SIZE);
-        RepeatColumns(row_words, source_col.data(), dst, n);
-      }
-      previous_src = src_row;
-      previous = dst;
+    for (SourceStep col(x0 - sq.left, s); int& each : source_col) {
+      each = col.value;
+      col.Next();
     }
   }
+  const FillKernels& kernels = CurrentFillKernels();
+  std::uint32_t row_words[IMAGE_SIZE];
+
+  const std::uint32_t* previous = nullptr;  // the last row written
+  int previous_src = -1;
+  SourceStep row(y0 - sq.top, s);
+  for (int y = y0; y < y1; ++y, row.Next()) {
+    std::uint32_t* dst = dc.Row(y) + x0;
+    const int src_row = row.value;
+    const std::uint8_t* src = buf + src_row * IMAGE_SIZE * PIXEL_BYTES;
+    if (src_row == previous_src) {
+      std::memcpy(dst, previous, static_cast<std::size_t>(n) * sizeof *dst);
+    } else if (whole_rows) {
+      kernels.convert(src, dst, IMAGE_SIZE);
+    } else if (halved) {
+      kernels.halve(src + first_col * PIXEL_BYTES, dst, n);
+    } else if (doubled) {
+      // From the first column's source pixel; an odd first column (the
+      // square cut at the surface's left) shows it once, then the pairs.
+      const std::uint8_t* from = src + first_col * PIXEL_BYTES;
+      const int odd = (x0 - sq.left) & 1;
+      if (odd) dst[0] = CSurface::Word(BytesToColor(from));
+      kernels.twice(from + odd * PIXEL_BYTES, dst + odd, n - odd);
+    } else if (s < IMAGE_SIZE) {
+      kernels.gather(src, source_col.data(), dst, n);  // fewer columns than the source has
+    } else {
+      kernels.convert(src, row_words, IMAGE_SIZE);
+      kernels.repeat(row_words, source_col.data(), dst, n);
+    }
+    previous_src = src_row;
+    previous = dst;
+  }
+  surface.MarkDrawn({x0, y0, x1, y1});
 }
 
 void FillImageAreaPerPixel(CSurface& dc, const ImageArea& sq) {

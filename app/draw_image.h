@@ -36,6 +36,8 @@ void DrawImage(CDialogBase* wnd);
 void DrawImagePerPixel(CDialogBase* wnd);
 
 // What the two draw into the window's surface, without presenting it: the
-// square `area` filled from the frame buffer, clipped to the surface.
+// square `area` filled from the frame buffer, clipped to the surface, and
+// marked as drawn. The fast one fills a row at a time with the row kernels
+// of fill_kernels.h.
 void FillImageArea(CSurface& dc, const ImageArea& area);
 void FillImageAreaPerPixel(CSurface& dc, const ImageArea& area);

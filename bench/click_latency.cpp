@@ -12,16 +12,26 @@
 // until it shows the colour. Prints the milliseconds from just before the
 // press to the first read that saw the colour (steady clock), e.g. "12.345".
 //
-// One sample a call, on a window whose picture is still the one before the
-// click: a click that cannot be undone (a render, a swap to the second
-// picture) leaves nothing to watch for a second time, so the caller starts a
-// new window for each sample.
+// A first click needs a window whose picture is still the one before it.
+// For a repeated click --repaint-first paints a small square around the
+// watched pixel black on the screen first, behind the window's back (the
+// window is told nothing), so that the pixel shows the colour again only
+// when the window puts its picture on the screen anew.
+//
+// With --count-pixels the server counts, through the XDamage extension,
+// every pixel drawn into the window under the watched point from the press
+// until --tail-ms after the colour showed (the buttons' released look
+// included); the line printed is then the time and that count, e.g.
+// "12.345 262144". Pixels drawn twice count twice.
 //
 // Options:
 //   --display NAME     the X display (default: DISPLAY)
 //   --settle-ms MS     the wait between the pointer's move and the press (300)
 //   --poll-us US       the pause between two reads of the pixel (100)
 //   --timeout-ms MS    how long to watch before giving up (5000)
+//   --repaint-first    black over the watched pixel first (a repeated click)
+//   --count-pixels     count the pixels drawn into the window, too
+//   --tail-ms MS       with --count-pixels: how long to go on counting (200)
 //
 // Exit status: 0 with a time printed, 1 on a usage error or when the display
 // or its XTest extension cannot be had, 2 when the colour did not appear in
@@ -29,6 +39,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <bit>
 #include <chrono>
@@ -59,6 +70,9 @@ struct Options {
   int settleMs = 300;
   int pollUs = 100;
   int timeoutMs = 5000;
+  int tailMs = 200;
+  bool repaintFirst = false;
+  bool countPixels = false;
   int clickX = 0, clickY = 0;
   int watchX = 0, watchY = 0;
   Rgb colour{};
@@ -106,6 +120,11 @@ bool ParseArguments(int argc, char** argv, Options* options) {
     if (arg == "--settle-ms") value = &options->settleMs;
     if (arg == "--poll-us") value = &options->pollUs;
     if (arg == "--timeout-ms") value = &options->timeoutMs;
+    if (arg == "--tail-ms") value = &options->tailMs;
+    if (arg == "--repaint-first" || arg == "--count-pixels") {
+      (arg == "--repaint-first" ? options->repaintFirst : options->countPixels) = true;
+      continue;
+    }
     if (value) {
       if (i + 1 >= argc || !ParseInt(argv[++i], value) || *value < 0) return false;
       continue;
@@ -119,6 +138,44 @@ bool ParseArguments(int argc, char** argv, Options* options) {
   return next == std::size(positional);
 }
 
+// The deepest window at the screen point (x, y): the client's own window,
+// inside its window manager's frame.
+Window WindowAt(Display* dpy, Window root, int x, int y) {
+  Window window = root;
+  for (;;) {
+    int wx = 0, wy = 0;
+    Window child = None;
+    if (!XTranslateCoordinates(dpy, root, window, x, y, &wx, &wy, &child) || child == None) return window;
+    window = child;
+  }
+}
+
+// Black over the screen around (x, y), drawn on the root window through
+// the windows mapped over it.
+void PaintBlack(Display* dpy, Window root, int screen, int x, int y) {
+  XGCValues values;
+  values.foreground = BlackPixel(dpy, screen);
+  values.subwindow_mode = IncludeInferiors;
+  GC gc = XCreateGC(dpy, root, GCForeground | GCSubwindowMode, &values);
+  XFillRectangle(dpy, root, gc, x - 4, y - 4, 9, 9);
+  XFreeGC(dpy, gc);
+  XSync(dpy, False);
+}
+
+// The pixels of the damage reports waiting, each rectangle's area.
+long long DrainDamage(Display* dpy, int damageEvent) {
+  long long pixels = 0;
+  while (XPending(dpy) > 0) {
+    XEvent e;
+    XNextEvent(dpy, &e);
+    if (e.type == damageEvent + XDamageNotify) {
+      const auto& d = reinterpret_cast<const XDamageNotifyEvent&>(e);
+      pixels += static_cast<long long>(d.area.width) * d.area.height;
+    }
+  }
+  return pixels;
+}
+
 int Measure(Display* dpy, const Options& o) {
   const int screen = DefaultScreen(dpy);
   const Window root = RootWindow(dpy, screen);
@@ -127,6 +184,19 @@ int Measure(Display* dpy, const Options& o) {
   XTestFakeMotionEvent(dpy, screen, o.clickX, o.clickY, CurrentTime);
   XSync(dpy, False);
   std::this_thread::sleep_for(std::chrono::milliseconds(o.settleMs));
+  if (o.repaintFirst) PaintBlack(dpy, root, screen, o.watchX, o.watchY);
+
+  int damageEvent = 0, damageError = 0;
+  Damage damage = None;
+  if (o.countPixels) {
+    if (!XDamageQueryExtension(dpy, &damageEvent, &damageError)) {
+      std::fprintf(stderr, "pelora_click_latency: the display has no XDamage extension\n");
+      return kFailed;
+    }
+    damage = XDamageCreate(dpy, WindowAt(dpy, root, o.watchX, o.watchY), XDamageReportRawRectangles);
+    XSync(dpy, False);
+    DrainDamage(dpy, damageEvent);
+  }
 
   const Rgb before = ReadPixel(dpy, root, visual, o.watchX, o.watchY);
   if (before == o.colour) {
@@ -147,7 +217,18 @@ int Measure(Display* dpy, const Options& o) {
     const Clock::time_point now = Clock::now();
     if (seen == o.colour) {
       const std::chrono::duration<double, std::milli> took = now - start;
-      std::printf("%.3f\n", took.count());
+      if (!o.countPixels) {
+        std::printf("%.3f\n", took.count());
+        return kMeasured;
+      }
+      long long pixels = DrainDamage(dpy, damageEvent);
+      for (const Clock::time_point end = now + std::chrono::milliseconds(o.tailMs); Clock::now() < end;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        XSync(dpy, False);
+        pixels += DrainDamage(dpy, damageEvent);
+      }
+      XDamageDestroy(dpy, damage);
+      std::printf("%.3f %lld\n", took.count(), pixels);
       return kMeasured;
     }
     if (now >= deadline) break;
@@ -166,6 +247,7 @@ int main(int argc, char** argv) {
   if (!ParseArguments(argc, argv, &options)) {
     std::fprintf(stderr,
                  "usage: pelora_click_latency [--display NAME] [--settle-ms MS] [--poll-us US] [--timeout-ms MS]\n"
+                 "                            [--repaint-first] [--count-pixels [--tail-ms MS]]\n"
                  "                            CLICK_X CLICK_Y WATCH_X WATCH_Y R G B\n");
     return kFailed;
   }

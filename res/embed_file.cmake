@@ -6,22 +6,15 @@
 # The source includes HEADER and defines
 #   std::span<const std::byte> FUNCTION();
 # returning the file's bytes.
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/byte_array.cmake")
+
 foreach(var INPUT OUTPUT HEADER FUNCTION)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "embed_file.cmake: ${var} is not set")
   endif()
 endforeach()
 
-file(READ "${INPUT}" hex HEX)
-string(LENGTH "${hex}" digits)
-if(digits EQUAL 0)
-  message(FATAL_ERROR "embed_file.cmake: ${INPUT} is empty")
-endif()
-# Sixteen bytes to a line.
-string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-string(REPEAT "0x..," 16 line)
-string(REGEX REPLACE "(${line})" "\\1\n    " bytes "${bytes}")
-string(REGEX REPLACE "\n    $" "" bytes "${bytes}")
+pelora_byte_array(bytes "${INPUT}")
 get_filename_component(name "${INPUT}" NAME)
 
 file(WRITE "${OUTPUT}" "\

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "output_file.h"
+#include "wide_text.h"
 
 namespace {
 
@@ -49,15 +50,6 @@ std::string Reason(DWORD error) {
     text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
   }
   return text;
-}
-
-// The command line's name (UTF-8, from wmain()) as Windows' wide string, so
-// that every call below is the wide one and no code page is in the way.
-std::wstring Widen(const std::string& s) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), wide.data(), n);
-  return wide;
 }
 
 // The folder part of a path, with its final separator: "" for a bare name.
@@ -180,7 +172,9 @@ std::string WriteStandardOutput(std::span<const std::uint8_t> data) {
 
 std::string WriteOutputFile(const std::string& path, std::span<const std::uint8_t> data) {
   if (g_signal != 0) EndBySignal();
-  std::wstring target = Widen(path);
+  // The name as Windows' wide string, so that every call below is the wide
+  // one and no code page is in the way.
+  std::wstring target = Utf16(path);
 
   // What is there now, seen through any link.
   const HANDLE existing =

@@ -68,7 +68,7 @@ class CDialogCore final : public CModalEvents {
     // the window's to present.
     if (!m_pWindow || dc != &m_pWindow->Surface() || m_nDCs == 0) return;
     --m_nDCs;
-    if (!m_bInPaint) m_pWindow->Present();
+    if (!m_bInPaint) Present();
   }
 
   // Default processing of the message in progress: a paint message is
@@ -88,7 +88,7 @@ class CDialogCore final : public CModalEvents {
   }
 
   void EndPaint() {
-    if (m_pWindow && !m_bInPaint) m_pWindow->Present();
+    if (m_pWindow && !m_bInPaint) Present();
   }
 
   // CModalEvents: the native window's calls, on to the dialog's handlers.
@@ -113,6 +113,8 @@ class CDialogCore final : public CModalEvents {
     m_bValidated = false;
     m_dlg.OnPaint();
     m_bInPaint = false;
+    // The backend presents the message's whole update region.
+    if (m_pWindow) m_pWindow->Surface().ClearDrawn();
   }
 
   IconHandle OnQueryDragIcon() override { return m_dlg.OnQueryDragIcon(); }
@@ -138,6 +140,14 @@ class CDialogCore final : public CModalEvents {
   }
 
  private:
+  // Only what was drawn since the last presentation reaches the screen.
+  void Present() {
+    CSurface& surface = m_pWindow->Surface();
+    const Rect drawn = surface.Drawn();
+    surface.ClearDrawn();
+    m_pWindow->Present(drawn);
+  }
+
   void ResetSystemMenu() {
     m_optMenu.emplace(m_pWindow->OwnSystemMenuItems(),
                       [window = m_pWindow](const CMenu& menu) { window->SystemMenuChanged(menu); });
@@ -327,12 +337,18 @@ void CDialogBase::Default() {
 
 void CDialogBase::EraseIconBackground(CSurface* dc) {
   CNativeWindow* window = core::WindowOf(*this);
-  if (window && dc == &window->Surface()) window->EraseIconBackground();
+  if (window && dc == &window->Surface()) {
+    window->EraseIconBackground();
+    dc->MarkDrawn({0, 0, dc->Width(), dc->Height()});
+  }
 }
 
 void CDialogBase::DrawIcon(CSurface* dc, int x, int y, IconHandle icon) {
   CNativeWindow* window = core::WindowOf(*this);
-  if (window && icon && dc == &window->Surface()) window->DrawIcon(x, y, icon);
+  if (window && icon && dc == &window->Surface()) {
+    window->DrawIcon(x, y, icon);
+    dc->MarkDrawn({x, y, x + native::IconSide(), y + native::IconSide()});
+  }
 }
 
 CPaintContext::CPaintContext(CDialogBase* wnd) : m_pWnd(wnd), m_pSurface(nullptr) {

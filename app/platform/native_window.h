@@ -90,10 +90,13 @@ class CNativeWindow {
   // keeps its pixels between calls and is made anew only when the client
   // size changes, blank or keeping the old pixels where the two sizes
   // overlap, as the platform's windows do; a CSurface handed out stays
-  // valid until then.
+  // valid until then. Its memory may outlast a size: a backend keeps what
+  // it has while the window shrinks and grows within it.
   virtual CSurface& Surface() = 0;
-  // Puts the surface's pixels on the screen now, outside a paint message.
-  virtual void Present() = 0;
+  // Puts the surface's pixels within `area` on the screen now, outside a
+  // paint message, and nothing else of the window; an empty area puts
+  // nothing. (A paint message presents its update region instead.)
+  virtual void Present(const Rect& area) = 0;
   // A paint message's default processing: the surface erased to show the
   // window's background.
   virtual void EraseBackground() = 0;

@@ -5,6 +5,7 @@
 // private.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -78,6 +79,8 @@ class CSurface {
   void SetPixel(int x, int y, ColorRef color) {
     if (x < 0 || y < 0 || x >= m_nWidth || y >= m_nHeight) return;
     m_pBits[y * m_nStride + x] = Word(color);
+    m_rcDrawn = {Min(m_rcDrawn.left, x), Min(m_rcDrawn.top, y), Max(m_rcDrawn.right, x + 1),
+                 Max(m_rcDrawn.bottom, y + 1)};
   }
 
   // The word at (x, y); 0 outside the surface.
@@ -87,14 +90,32 @@ class CSurface {
   }
 
   // The first word of row y, for code that fills whole rows; the row holds
-  // Width() words. y must lie within the surface.
+  // Width() words. y must lie within the surface. Such code says what it
+  // wrote with MarkDrawn().
   std::uint32_t* Row(int y) const { return m_pBits + y * m_nStride; }
 
+  // The bounds of what was drawn since the window last put the surface on
+  // the screen: what ReleaseDC() outside a paint message presents. SetPixel
+  // extends them; empty (right <= left) when nothing was drawn.
+  Rect Drawn() const { return m_rcDrawn; }
+  void MarkDrawn(const Rect& r) {
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    m_rcDrawn = {Max(Min(m_rcDrawn.left, r.left), 0), Max(Min(m_rcDrawn.top, r.top), 0),
+                 Min(Max(m_rcDrawn.right, r.right), m_nWidth), Min(Max(m_rcDrawn.bottom, r.bottom), m_nHeight)};
+  }
+  // Called by the window as it presents.
+  void ClearDrawn() { m_rcDrawn = kNothingDrawn; }
+
  private:
+  static constexpr int Min(int a, int b) { return a < b ? a : b; }
+  static constexpr int Max(int a, int b) { return a < b ? b : a; }
+  static constexpr Rect kNothingDrawn = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+
   std::uint32_t* m_pBits;
   int m_nWidth;
   int m_nHeight;
   int m_nStride;  // in pixels
+  Rect m_rcDrawn = kNothingDrawn;
 };
 
 struct MenuItem {

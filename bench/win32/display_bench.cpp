@@ -85,12 +85,14 @@ void CALLBACK Measure(HWND, UINT, UINT_PTR timer, DWORD) {
   }
 
   const double drawImage = Time(200, [dlg] { DrawImage(dlg); });
-  const double bitBlt = Time(200, [window] { window->Present(); });
+  const ImageArea sq = ImageAreaIn(dlg->GetClientRect(), dlg->GetDpi());
+  const Rect square{sq.left, sq.top, sq.left + sq.side, sq.top + sq.side};
+  const double bitBlt = Time(200, [window, square] { window->Present(square); });
   const double setPixel = Time(10, [hwnd] { SetPixelPerPixel(hwnd); });
 
   std::printf("Display at s = %d (%d pixels), ms per call, median:\n", kSide, kSide * kSide);
   std::printf("  DrawImage, kept DIB section + one BitBlt  %9.3f\n", drawImage);
-  std::printf("  the BitBlt alone                          %9.3f\n", bitBlt);
+  std::printf("  the BitBlt of the square alone            %9.3f\n", bitBlt);
   std::printf("  SetPixel per pixel on the window DC       %9.3f\n", setPixel);
   std::printf("  ratio SetPixel / DrawImage                %9.0fx  (goal: 100x or more)\n", setPixel / drawImage);
   std::fflush(stdout);

@@ -7,26 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "resource_texts.h"
+#include "utf16.h"
 #include "version.h"
 
 namespace {
 
 // The built tool, as Wine's Z: drive shows the build's path.
 const std::wstring kTool = L"Z:" PELORA_RENDER_TOOL_PATH;
-
-std::wstring Utf16(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                    static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring text(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                      text.data(), n);
-  return text;
-}
 
 class RenderToolVersionBlock : public ::testing::Test {
  protected:

@@ -16,19 +16,10 @@
 
 #include "resource.h"
 #include "resources.h"
+#include "utf16.h"
 #include "version.h"
 
 namespace {
-
-std::wstring Utf16(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                    static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring text(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                      text.data(), n);
-  return text;
-}
 
 // A resource of this program in the resources' language, as bytes.
 std::span<const std::byte> Resource(const wchar_t* type, int id) {

@@ -19,6 +19,7 @@
 #include "scene.h"
 #include "win32_accessible.h"
 #include "win32_dialog.h"
+#include "win32_dialog_fixture.h"
 #include "win32_driver.h"
 #include "win32_text.h"
 
@@ -81,15 +82,7 @@ RECT SquareOnScreen(HWND hwnd, CDialogBase& dlg) {
   return {from.x, from.y, from.x + area.side, from.y + area.side};
 }
 
-class Win32Accessible : public testing::Test {
- protected:
-  void SetUp() override {
-    InitScene();
-    core::ClearStringOverrides();
-  }
-
-  static CWin32Dialog& Native(CDialogBase& dlg) { return *static_cast<CWin32Dialog*>(core::WindowOf(dlg)); }
-};
+class Win32Accessible : public Win32DialogTest {};
 
 TEST_F(Win32Accessible, TheClientHoldsTheSystemsChildrenThenThePicture) {
   CRenderDlg dlg;

@@ -17,6 +17,7 @@
 #include "resources.h"
 #include "scene.h"
 #include "win32_dialog.h"
+#include "win32_dialog_fixture.h"
 #include "win32_dialog_template.h"
 #include "win32_driver.h"
 #include "win32_icon.h"
@@ -147,15 +148,7 @@ TEST(DialogTemplate, ExtendedTemplateCarriesTheStylesFontAndControlsInOrder) {
   }
 }
 
-class Win32Dialog : public testing::Test {
- protected:
-  void SetUp() override {
-    InitScene();
-    core::ClearStringOverrides();
-  }
-
-  static CWin32Dialog& Native(CDialogBase& dlg) { return *static_cast<CWin32Dialog*>(core::WindowOf(dlg)); }
-};
+class Win32Dialog : public Win32DialogTest {};
 
 TEST_F(Win32Dialog, ControlsAreWhereTheSystemsDialogUnitsPutThem) {
   CRenderDlg dlg;
@@ -272,6 +265,36 @@ TEST_F(Win32Dialog, SurfaceIsKeptUntilTheClientSizeChanges) {
     EXPECT_EQ(grown->Height(), 600);
     EXPECT_EQ(grown->GetPixel(kImageMarginLeft, kImageMarginTop), corner) << "the overlap is kept";
     d.ReleaseDC(grown);
+    Driver().Click(d, kIdOk);
+  });
+}
+
+// The DIB outlives a smaller size: shrinking and growing back within the
+// largest size allocates nothing. What every size held stays where it
+// overlaps the next; what lay beyond the smaller size is background when
+// the window grows again, not what the larger size had there.
+TEST_F(Win32Dialog, SurfaceMemoryIsReusedWithinTheLargestSize) {
+  CRenderDlg dlg;
+  Driver().Run(dlg, [](CDialogBase& d) {
+    Driver().Resize(d, 1000, 800);
+    Driver().Paint(d);  // the test pattern at s = 780
+    CSurface* dc = d.GetDC();
+    const std::uint32_t* bits = dc->Row(0);
+    const std::uint32_t kept = dc->GetPixel(600, 100);
+    // Compared with the top byte set: GDI's erase leaves it 0, the fill of a
+    // new size sets it.
+    const std::uint32_t background = dc->GetPixel(999, 799) | 0xFF000000u;
+    ASSERT_NE(dc->GetPixel(850, 700), background);
+    d.ReleaseDC(dc);
+
+    Driver().Resize(d, 650, 400);
+    Driver().Resize(d, 1000, 800);
+    dc = d.GetDC();
+    EXPECT_EQ(dc->Row(0), bits) << "a new DIB for a size within the largest";
+    EXPECT_EQ(dc->GetPixel(600, 100), kept) << "kept through the smaller size";
+    EXPECT_EQ(dc->GetPixel(850, 700) | 0xFF000000u, background) << "beyond the smaller size";
+    EXPECT_EQ(dc->GetPixel(700, 100) | 0xFF000000u, background);
+    d.ReleaseDC(dc);
     Driver().Click(d, kIdOk);
   });
 }

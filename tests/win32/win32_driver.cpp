@@ -113,6 +113,18 @@ class CWin32Driver final : public CBackendDriver {
     RedrawWindow(WindowHandle(dlg), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   }
 
+  void PaintScreen(CDialogBase& dlg, std::uint32_t rgb) override {
+    HWND hwnd = WindowHandle(dlg);
+    HDC hdc = GetDCEx(hwnd, nullptr, DCX_CACHE | DCX_CLIPCHILDREN);
+    HBRUSH brush = CreateSolidBrush(RGB(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF));
+    RECT client;
+    GetClientRect(hwnd, &client);
+    FillRect(hdc, &client, brush);
+    DeleteObject(brush);
+    ReleaseDC(hwnd, hdc);
+    GdiFlush();
+  }
+
   // A minimised top-level window is not painted on Windows: the taskbar
   // shows its icon. The iconic branch is tested on its own.
   bool PaintMinimized(CDialogBase&) override { return false; }

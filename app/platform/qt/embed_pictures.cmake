@@ -6,6 +6,8 @@
 #
 # The source defines AppIconPictures() of qt_icon_pictures.h, the pictures
 # in the order given.
+include("${CMAKE_CURRENT_LIST_DIR}/../../../cmake/byte_array.cmake")
+
 foreach(var OUTPUT PICTURES)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "embed_pictures.cmake: ${var} is not set")
@@ -19,15 +21,7 @@ foreach(picture IN LISTS PICTURES)
     message(FATAL_ERROR "embed_pictures.cmake: '${picture}' is not <side>=<png>")
   endif()
   set(side ${CMAKE_MATCH_1})
-  file(READ "${CMAKE_MATCH_2}" hex HEX)
-  if(hex STREQUAL "")
-    message(FATAL_ERROR "embed_pictures.cmake: ${CMAKE_MATCH_2} is empty")
-  endif()
-  # Sixteen bytes to a line.
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-  string(REPEAT "0x..," 16 line)
-  string(REGEX REPLACE "(${line})" "\\1\n    " bytes "${bytes}")
-  string(REGEX REPLACE "\n    $" "" bytes "${bytes}")
+  pelora_byte_array(bytes "${CMAKE_MATCH_2}")
   string(APPEND arrays "const unsigned char kPng${side}[] = {\n    ${bytes}\n};\n\n")
   string(APPEND entries "      {${side}, std::as_bytes(std::span(kPng${side}))},\n")
 endforeach()

@@ -41,7 +41,8 @@ add_custom_command(
   OUTPUT ${PELORA_QT_PICTURES_CPP}
   COMMAND ${CMAKE_COMMAND} -DOUTPUT=${PELORA_QT_PICTURES_CPP} "-DPICTURES=${pelora_pictures}"
           -P ${CMAKE_CURRENT_SOURCE_DIR}/embed_pictures.cmake
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/embed_pictures.cmake ${pelora_icon_pngs}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/embed_pictures.cmake ${PROJECT_SOURCE_DIR}/cmake/byte_array.cmake
+          ${pelora_icon_pngs}
   COMMENT "Embedding the icon's larger pictures"
   VERBATIM)
 

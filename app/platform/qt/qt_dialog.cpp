@@ -18,7 +18,6 @@
 CQtDialog::CQtDialog(CModalEvents& events, const DialogTemplate& tpl, QWidget* owner)
     : QDialog(owner, DialogWindowFlags(tpl.style, owner != nullptr)),
       m_events(events),
-      m_surface(QSize()),
       m_windowMenu(this, [this](unsigned id) { m_events.OnSysCommand(id, 0); }) {
   setWindowTitle(QString::fromUtf8(tpl.caption.data(), static_cast<qsizetype>(tpl.caption.size())));
 
@@ -32,7 +31,10 @@ CQtDialog::CQtDialog(CModalEvents& events, const DialogTemplate& tpl, QWidget* o
   } else {
     setFixedSize(client);
   }
-  m_surface.Resize(DeviceSize());
+  // The surface covers the whole client area with opaque pixels, the
+  // background included: Qt need not fill it first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  m_surface.Resize(DeviceSize(), Background());
 }
 
 void CQtDialog::CreateControls(const DialogTemplate& tpl, const DialogUnits& units) {
@@ -86,6 +88,8 @@ QSize CQtDialog::DeviceSize() const {
   return QSize(static_cast<int>(std::lround(width() * ratio)), static_cast<int>(std::lround(height() * ratio)));
 }
 
+QRgb CQtDialog::Background() const { return palette().color(backgroundRole()).rgb(); }
+
 bool CQtDialog::UnderControls(const QRegion& region) const {
   QRegion rest = region;
   for (const QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -94,9 +98,18 @@ bool CQtDialog::UnderControls(const QRegion& region) const {
   return rest.isEmpty();
 }
 
-void CQtDialog::Present() {
+void CQtDialog::Present(const Rect& area) {
+  if (area.right <= area.left || area.bottom <= area.top) return;
+  // The area in logical pixels, rounded outwards: at a fractional ratio
+  // the window repaints the device pixels it covers and at most one more
+  // on each side, which the surface holds as well.
+  const qreal ratio = devicePixelRatioF();
+  const int left = static_cast<int>(std::floor(area.left / ratio));
+  const int top = static_cast<int>(std::floor(area.top / ratio));
+  const int right = static_cast<int>(std::ceil(area.right / ratio));
+  const int bottom = static_cast<int>(std::ceil(area.bottom / ratio));
   m_bPresentOnly = true;
-  repaint();
+  repaint(QRect(left, top, right - left, bottom - top));
   m_bPresentOnly = false;
 }
 
@@ -180,10 +193,9 @@ QPoint CQtDialog::ClientOrigin() const { return mapToGlobal(QPoint(0, 0)); }
 void CQtDialog::paintEvent(QPaintEvent* e) {
   // A new device pixel ratio (the window moved to another screen) is a new
   // surface, as a new size is.
-  m_surface.Resize(DeviceSize());
-  // Qt has filled the background already. The paint handler draws into the
-  // surface, which then goes over that background; pixels it left
-  // transparent show the background. What the surface holds stays valid
+  m_surface.Resize(DeviceSize(), Background());
+  // The paint handler draws into the surface, which then goes on the
+  // screen as it is, over the whole region. What the surface holds stays valid
   // between paint events, so a repaint of the area under a control (a
   // button's pressed look) only shows it again: the window's contents were
   // not lost there, and a native dialog would get no paint message.
@@ -193,7 +205,7 @@ void CQtDialog::paintEvent(QPaintEvent* e) {
 }
 
 void CQtDialog::resizeEvent(QResizeEvent* e) {
-  m_surface.Resize(DeviceSize());
+  m_surface.Resize(DeviceSize(), Background());
   QDialog::resizeEvent(e);
 }
 

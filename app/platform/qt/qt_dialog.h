@@ -29,9 +29,9 @@ class CQtDialog final : public QDialog, public CNativeWindow {
   bool IsMinimized() const override { return isMinimized(); }
   void SetIcon(IconHandle icon, bool big) override;
   CSurface& Surface() override { return *m_surface.Dc(); }
-  void Present() override;
-  void EraseBackground() override { m_surface.Clear(); }
-  void EraseIconBackground() override { m_surface.Fill(palette().color(backgroundRole())); }
+  void Present(const Rect& area) override;
+  void EraseBackground() override { m_surface.Fill(Background()); }
+  void EraseIconBackground() override { m_surface.Fill(Background()); }
   void DrawIcon(int x, int y, IconHandle icon) override;
   void PictureChanged(unsigned changes) override;
 
@@ -58,6 +58,8 @@ class CQtDialog final : public QDialog, public CNativeWindow {
   void CreateControls(const DialogTemplate& tpl, const DialogUnits& units);
   // The client area in device pixels, as the surface holds it.
   QSize DeviceSize() const;
+  // The window's background colour, which an erased surface holds.
+  QRgb Background() const;
   // True when the region lies wholly under the controls: Qt repaints the
   // dialog there only because a control is not opaque.
   bool UnderControls(const QRegion& region) const;

@@ -1,49 +1,44 @@
 #include "qt_surface.h"
 
 #include <QPainter>
+#include <QTransform>
+#include <algorithm>
 
-CQtSurface::CQtSurface(QSize size) : m_dc(nullptr, 0, 0, 0) { Resize(size); }
-
-void CQtSurface::Resize(QSize size) {
+void CQtSurface::Resize(QSize size, QRgb background) {
   size = size.expandedTo(QSize(0, 0));
-  if (!m_image.isNull() && m_image.size() == size) return;
-  m_image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-  Clear();
+  if (m_pWords && m_image.size() == size) return;
+  if (!m_pWords || size.width() > m_capacity.width() || size.height() > m_capacity.height()) {
+    // Grown past what the memory holds: enough for both the old and the new
+    // extent. Left uninitialised: only the rows filled below are touched.
+    m_capacity = m_capacity.expandedTo(size).expandedTo(QSize(1, 1));
+    m_pWords.reset(new std::uint32_t[static_cast<std::size_t>(m_capacity.width()) *
+                                     static_cast<std::size_t>(m_capacity.height())]);
+  }
+  const int stride = m_capacity.width();
+  m_image = QImage(reinterpret_cast<uchar*>(m_pWords.get()), size.width(), size.height(),
+                   static_cast<qsizetype>(stride) * 4, QImage::Format_RGB32);
+  m_dc = CSurface(m_pWords.get(), size.width(), size.height(), stride);
+  Fill(background);
 }
 
-void CQtSurface::Attach() {
-  // CSurface writes whole 0xAARRGGBB words; the stride is in words. Called
-  // after anything that may have given the image a new buffer.
-  m_dc = CSurface(m_image.isNull() ? nullptr : reinterpret_cast<std::uint32_t*>(m_image.bits()),
-                  m_image.width(), m_image.height(), static_cast<int>(m_image.bytesPerLine() / 4));
-}
-
-void CQtSurface::Clear() {
-  m_image.fill(Qt::transparent);
-  Attach();
-}
-
-void CQtSurface::Fill(const QColor& color) {
-  QColor opaque = color;
-  opaque.setAlpha(255);
-  m_image.fill(opaque);
-  Attach();
+void CQtSurface::Fill(QRgb color) {
+  const std::uint32_t word = 0xFF000000u | color;
+  for (int y = 0; y < m_dc.Height(); ++y) std::fill_n(m_dc.Row(y), m_dc.Width(), word);
 }
 
 void CQtSurface::DrawImage(int x, int y, const QImage& image) {
   if (m_image.isNull() || image.isNull()) return;
-  {
-    QPainter painter(&m_image);
-    painter.drawImage(x, y, image);
-  }
-  Attach();
+  QPainter painter(&m_image);  // into m_pWords: the image does not own them
+  painter.drawImage(x, y, image);
 }
 
 void CQtSurface::PresentTo(QPainter& painter, qreal ratio) const {
   if (m_image.isNull()) return;
-  // Device pixels to device pixels: at a fractional ratio the target's
-  // logical size is fractional too, and nothing is resampled.
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(QRectF(0, 0, m_image.width() / ratio, m_image.height() / ratio), m_image,
-                    QRectF(m_image.rect()));
+  // Device pixels to device pixels: the painter's own scaling undone, so
+  // that at any ratio the raster engine sees no transform and copies the
+  // rows the paint region covers, where a scaled target would have it
+  // resample every pixel.
+  painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(QPointF(0, 0), m_image);
 }

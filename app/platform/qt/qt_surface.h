@@ -1,9 +1,11 @@
-// A window's drawing surface: an image of the client area in device pixels
-// that the program draws into and the window shows over its background.
+// A window's drawing surface: an opaque image of the client area in device
+// pixels that the program draws into and the window shows as it is.
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 #include <QSize>
+#include <memory>
 
 #include "platform/platform.h"
 
@@ -11,19 +13,24 @@ class QPainter;
 
 class CQtSurface {
  public:
-  explicit CQtSurface(QSize size);
+  CQtSurface() = default;
+  CQtSurface(const CQtSurface&) = delete;
+  CQtSurface& operator=(const CQtSurface&) = delete;
 
-  // A new, fully transparent image of that size in device pixels; no-op if
-  // the size is the same. CSurface pointers handed out before stay valid.
-  void Resize(QSize size);
-  // Every pixel transparent again: the window background shows through.
-  void Clear();
+  // The surface at that size in device pixels, every pixel the background
+  // colour; no-op if the size is the same. The memory stays while the size
+  // fits within the largest width and height it has held, so a window that
+  // shrinks and grows again allocates nothing. CSurface pointers handed out
+  // before stay valid.
+  void Resize(QSize size, QRgb background);
   // Every pixel opaque in that colour.
-  void Fill(const QColor& color);
+  void Fill(QRgb color);
   void DrawImage(int x, int y, const QImage& image);
 
   // Draws the surface at the painter's origin, one surface pixel per device
-  // pixel of a painter with that device pixel ratio.
+  // pixel of a painter with that device pixel ratio, as a copy of the rows:
+  // the surface is in the format the window's own pixels have (opaque
+  // 0xFFRRGGBB words) and nothing is resampled at any ratio.
   void PresentTo(QPainter& painter, qreal ratio) const;
 
   // The program's view of the pixels; the same object for the surface's
@@ -32,9 +39,8 @@ class CQtSurface {
   QSize Size() const { return m_image.size(); }
 
  private:
-  void Attach();
-
-  QImage m_image;  // ARGB32 premultiplied, device pixels; never shared, as
-                   // m_dc writes into its buffer directly
-  CSurface m_dc;
+  std::unique_ptr<std::uint32_t[]> m_pWords;  // m_capacity.width() words a row
+  QSize m_capacity;
+  QImage m_image;  // RGB32 over m_pWords, never detached from it
+  CSurface m_dc{nullptr, 0, 0, 0};
 };

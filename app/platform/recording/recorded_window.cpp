@@ -22,10 +22,24 @@ void CRecordedWindow::Resize(int width, int height) {
   m_vScreen = m_vBits;
 }
 
-void CRecordedWindow::Present() {
-  m_vScreen = m_vBits;
+void CRecordedWindow::Present(const Rect& area) {
+  // Only the area reaches the screen: what lies outside it, drawn or not,
+  // stays as the screen showed it.
+  const int left = std::max(area.left, 0);
+  const int top = std::max(area.top, 0);
+  const int right = std::min(area.right, m_nWidth);
+  const int bottom = std::min(area.bottom, m_nHeight);
+  for (int y = top; y < bottom; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_nWidth);
+    std::copy(m_vBits.begin() + static_cast<std::ptrdiff_t>(row + left),
+              m_vBits.begin() + static_cast<std::ptrdiff_t>(row + right),
+              m_vScreen.begin() + static_cast<std::ptrdiff_t>(row + left));
+  }
   ++m_record.presentations;
+  m_record.presented.push_back(right > left && bottom > top ? Rect{left, top, right, bottom} : Rect{0, 0, 0, 0});
 }
+
+void CRecordedWindow::PresentPaint() { Present({0, 0, m_nWidth, m_nHeight}); }
 
 void CRecordedWindow::EraseBackground() {
   std::fill(m_vBits.begin(), m_vBits.end(), 0);

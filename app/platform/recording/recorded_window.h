@@ -2,6 +2,7 @@
 // icons and what it went through.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -20,6 +21,7 @@ class CRecordedWindow final : public CNativeWindow {
   void Resize(int width, int height);
   void SetIconic(bool iconic) { m_bIconic = iconic; }
   void SetDpi(int dpi) { m_nDpi = dpi; }
+  void PaintScreen(std::uint32_t word) { std::fill(m_vScreen.begin(), m_vScreen.end(), word); }
   const std::vector<std::uint32_t>& Screen() const { return m_vScreen; }
   const std::optional<int>& EndCode() const { return m_optEndCode; }
   recording::WindowRecord& Record() { return m_record; }
@@ -32,7 +34,9 @@ class CRecordedWindow final : public CNativeWindow {
   void SetIcon(IconHandle icon, bool big) override { m_record.icons.push_back({icon, big}); }
   void DefaultSysCommand(unsigned id, std::intptr_t) override { m_record.defaultSysCommands.push_back(id); }
   CSurface& Surface() override { return m_surface; }
-  void Present() override;
+  void Present(const Rect& area) override;
+  // The end of a paint message, which repaints the whole client area.
+  void PresentPaint();
   void EraseBackground() override;
   void EraseIconBackground() override;
   void DrawIcon(int x, int y, IconHandle icon) override;

@@ -69,6 +69,9 @@ IconHandle QueryDragIcon(CDialogBase& dlg);
 // nor a change of the iconic state sends a paint message of its own.
 void Resize(CDialogBase& dlg, int width, int height);
 void SetIconic(CDialogBase& dlg, bool iconic);
+// Overwrites the whole screen of the window with that word, leaving the
+// surface as it is, for tests of what a presentation puts on the screen.
+void PaintScreen(CDialogBase& dlg, std::uint32_t word);
 // The window's resolution from now on; kDefaultDpi at first.
 void SetDpi(CDialogBase& dlg, int dpi);
 
@@ -94,6 +97,7 @@ struct WindowRecord {
   std::vector<IconSet> icons;       // SetIcon() calls, in order
   std::vector<IconDraw> iconDraws;  // DrawIcon() calls, in order
   int presentations = 0;            // times the surface reached the screen
+  std::vector<Rect> presented;      // what each of them put there (empty: nothing)
   int erases = 0;                   // erases by Default() in a paint message
   int iconErases = 0;               // EraseIconBackground() calls
   std::vector<unsigned> defaultSysCommands;  // left to the platform by the base OnSysCommand

@@ -53,12 +53,14 @@ void Paint(CDialogBase& dlg) {
   wnd.Events().OnPaint();
   // The message ends: what it drew reaches the screen. The handler may have
   // ended the dialog, but its window lives until the run ends.
-  wnd.Present();
+  wnd.PresentPaint();
 }
 
 IconHandle QueryDragIcon(CDialogBase& dlg) { return LiveWindow(dlg).Events().OnQueryDragIcon(); }
 
 void Resize(CDialogBase& dlg, int width, int height) { LiveWindow(dlg).Resize(width, height); }
+
+void PaintScreen(CDialogBase& dlg, std::uint32_t word) { LiveWindow(dlg).PaintScreen(word); }
 
 void SetIconic(CDialogBase& dlg, bool iconic) { LiveWindow(dlg).SetIconic(iconic); }
 

@@ -127,7 +127,10 @@ INT_PTR CWin32Dialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 
     case WM_SIZE:
       // A minimised window keeps its surface for when it is restored.
-      if (wParam != SIZE_MINIMIZED) m_surface.Resize(LOWORD(lParam), HIWORD(lParam), Background());
+      if (wParam != SIZE_MINIMIZED) {
+        m_surface.Resize(LOWORD(lParam), HIWORD(lParam), Background());
+        m_bPresentWhole = true;
+      }
       return FALSE;
 
     case WM_GETOBJECT:
@@ -161,6 +164,7 @@ void CWin32Dialog::OnPaintMessage() {
   InvalidateRect(m_hwnd, nullptr, FALSE);
   PAINTSTRUCT ps;
   HDC hdc = BeginPaint(m_hwnd, &ps);
+  m_bPresentWhole = false;
   m_events.OnPaint();
   ExcludeControls(m_hwnd, hdc);
   m_surface.Blit(hdc, ClientRect(m_hwnd));
@@ -265,12 +269,17 @@ void CWin32Dialog::SystemMenuChanged(const CMenu& menu) {
 
 void CWin32Dialog::DefaultSysCommand(unsigned, std::intptr_t) { m_bDefaultSysCommand = true; }
 
-void CWin32Dialog::Present() {
+void CWin32Dialog::Present(const Rect& area) {
+  if (area.right <= area.left || area.bottom <= area.top) return;
   // GetDC's own cache DC, with the system leaving the controls out: cheaper
-  // than excluding them one by one on every call.
+  // than excluding them one by one on every call. One BitBlt of the area;
+  // of the whole client area the first time after a size change that no
+  // paint message followed, as the system need not have kept the window's
+  // pixels (Wine does not) while the DIB has.
   HDC hdc = GetDCEx(m_hwnd, nullptr, DCX_CACHE | DCX_CLIPCHILDREN);
   if (!hdc) return;
-  m_surface.Blit(hdc, ClientRect(m_hwnd));
+  m_surface.Blit(hdc, m_bPresentWhole ? ClientRect(m_hwnd) : RECT{area.left, area.top, area.right, area.bottom});
+  m_bPresentWhole = false;
   ReleaseDC(m_hwnd, hdc);
 }
 

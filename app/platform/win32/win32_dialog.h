@@ -38,7 +38,7 @@ class CWin32Dialog final : public CNativeWindow {
   void SystemMenuChanged(const CMenu& menu) override;
   void DefaultSysCommand(unsigned id, std::intptr_t param) override;
   CSurface& Surface() override { return m_surface.Dc(); }
-  void Present() override;
+  void Present(const Rect& area) override;
   void EraseBackground() override;
   void EraseIconBackground() override;
   void DrawIcon(int x, int y, IconHandle icon) override;
@@ -61,6 +61,7 @@ class CWin32Dialog final : public CNativeWindow {
   bool m_bMade = false;  // WM_INITDIALOG came
   bool m_bDefaultSysCommand = false;  // the WM_SYSCOMMAND in progress is the system's
   CWin32Surface m_surface;
+  bool m_bPresentWhole = false;  // the size changed and no paint message came since
   HRGN m_hUpdateRgn = nullptr;  // what the paint message in progress repaints
   int m_nOwnMenuItems = 0;   // the system menu's items before the program's
   int m_nShownMenuItems = 0; // items of the core's menu the real one holds

@@ -14,43 +14,58 @@ void CWin32Surface::Release() {
   m_hdc = nullptr;
   m_hBitmap = nullptr;
   m_hOldBitmap = nullptr;
+  m_pWords = nullptr;
+  m_nCapacityWidth = m_nCapacityHeight = 0;
 }
 
 bool CWin32Surface::Resize(int width, int height, std::uint32_t background) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (m_hdc && width == Width() && height == Height()) return true;
-
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = std::max(width, 1);
-  info.bmiHeader.biHeight = -std::max(height, 1);  // negative: top-down, row 0 first
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HDC hdc = bitmap ? CreateCompatibleDC(nullptr) : nullptr;
-  if (!hdc) {
-    if (bitmap) DeleteObject(bitmap);
-    return false;
-  }
-
-  auto* words = static_cast<std::uint32_t*>(bits);
-  std::fill(words, words + static_cast<std::size_t>(std::max(width, 1)) * std::max(height, 1), background);
-  // What the old DIB held, where the two overlap.
+  // What the old size held, where the two overlap, stays.
   const int keepWidth = std::min(width, Width());
   const int keepHeight = std::min(height, Height());
-  for (int y = 0; y < keepHeight; ++y) {
-    std::memcpy(words + static_cast<std::size_t>(y) * width, m_surface.Row(y),
-                static_cast<std::size_t>(keepWidth) * sizeof(std::uint32_t));
+
+  if (!m_hdc || width > m_nCapacityWidth || height > m_nCapacityHeight) {
+    // Grown past the DIB: a new one for both the old and the new extent.
+    const int capWidth = std::max({width, m_nCapacityWidth, 1});
+    const int capHeight = std::max({height, m_nCapacityHeight, 1});
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = capWidth;
+    info.bmiHeader.biHeight = -capHeight;  // negative: top-down, row 0 first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC hdc = bitmap ? CreateCompatibleDC(nullptr) : nullptr;
+    if (!hdc) {
+      if (bitmap) DeleteObject(bitmap);
+      return false;
+    }
+    auto* words = static_cast<std::uint32_t*>(bits);
+    for (int y = 0; y < keepHeight; ++y) {
+      std::memcpy(words + static_cast<std::size_t>(y) * capWidth, m_surface.Row(y),
+                  static_cast<std::size_t>(keepWidth) * sizeof(std::uint32_t));
+    }
+    Release();
+    m_hBitmap = bitmap;
+    m_hdc = hdc;
+    m_hOldBitmap = SelectObject(m_hdc, m_hBitmap);
+    m_pWords = words;
+    m_nCapacityWidth = capWidth;
+    m_nCapacityHeight = capHeight;
   }
 
-  Release();
-  m_hBitmap = bitmap;
-  m_hdc = hdc;
-  m_hOldBitmap = SelectObject(m_hdc, m_hBitmap);
-  m_surface = CSurface(words, width, height, width);
+  // Within the DIB the rows keep their place: only what the old size did
+  // not cover is made background, whatever a larger size left there.
+  m_surface = CSurface(m_pWords, width, height, m_nCapacityWidth);
+  for (int y = 0; y < height; ++y) {
+    std::uint32_t* row = m_surface.Row(y);
+    const int from = y < keepHeight ? keepWidth : 0;
+    std::fill(row + from, row + width, background);
+  }
   return true;
 }
 

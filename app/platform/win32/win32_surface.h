@@ -23,8 +23,10 @@ class CWin32Surface {
   CWin32Surface(const CWin32Surface&) = delete;
   CWin32Surface& operator=(const CWin32Surface&) = delete;
 
-  // Makes the DIB for a client area of that size, unless it has that size
-  // already; false if the system has no memory for it.
+  // The surface for a client area of that size, unless it has that size
+  // already: the DIB is kept while the size fits within the largest width
+  // and height it has held, and made anew only past them; false if the
+  // system has no memory for it.
   bool Resize(int width, int height, std::uint32_t background);
 
   CSurface& Dc() { return m_surface; }
@@ -45,5 +47,8 @@ class CWin32Surface {
   HDC m_hdc = nullptr;
   HBITMAP m_hBitmap = nullptr;
   HGDIOBJ m_hOldBitmap = nullptr;
+  std::uint32_t* m_pWords = nullptr;  // the DIB's bits, m_nCapacityWidth a row
+  int m_nCapacityWidth = 0;
+  int m_nCapacityHeight = 0;
   CSurface m_surface{nullptr, 0, 0, 0};
 };

@@ -44,6 +44,12 @@ class CBackendDriver {
   // done, where the platform paints no minimised window.
   virtual bool PaintMinimized(CDialogBase& dlg) = 0;
 
+  // Paints the client area on the screen in that colour (0xRRGGBB) behind
+  // the program's back, as a window passing over it might leave it: the
+  // window is told nothing and its surface keeps its pixels. What the
+  // program presents afterwards shows where it put pixels on the screen.
+  virtual void PaintScreen(CDialogBase& dlg, std::uint32_t rgb) = 0;
+
   // What the screen shows of the client area now, 0xRRGGBB a pixel, row
   // after row, without handling any further message.
   virtual std::vector<std::uint32_t> Screen(CDialogBase& dlg) = 0;

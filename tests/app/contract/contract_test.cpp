@@ -188,6 +188,53 @@ TEST_F(Contract, RenderReachesTheScreenBeforeTheClickReturns) {
   });
 }
 
+// A Render click puts the square on the screen and nothing else of the
+// window; a paint message puts all of it there again.
+TEST_F(Contract, RenderPresentsOnlyTheSquareAndAPaintMessageTheWholeWindow) {
+  constexpr std::uint32_t kPainted = 0xFF00FF;  // over the screen, behind the program's back
+  struct Row {
+    int width, height;
+  } rows[] = {{642, 532}, {650, 400}, {1000, 1000}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height));
+    CRenderDlg dlg;
+    Driver().Run(dlg, [&](CDialogBase& d) {
+      Driver().Resize(d, row.width, row.height);
+      Driver().Paint(d);
+      const Rect client = d.GetClientRect();
+      const int s = ImageSide(client);
+      const std::uint32_t background = ScreenOf(d).At(client.Width() - 1, client.Height() - 1);
+      ASSERT_NE(background, kPainted);
+
+      Driver().PaintScreen(d, kPainted);
+      Driver().Click(d, IDC_RENDER);
+      Shown shown = ScreenOf(d);
+      int inside = 0;
+      int outside = 0;  // right of the button column, where nothing was drawn
+      for (int y = 0; y < client.Height(); ++y) {
+        for (int x = kImageMarginLeft; x < client.Width(); ++x) {
+          const int sx = x - kImageMarginLeft;
+          const int sy = y - kImageMarginTop;
+          if (sx >= 0 && sy >= 0 && sx < s && sy < s) {
+            inside += shown.At(x, y) != Source(sx, sy, s);
+          } else {
+            outside += shown.At(x, y) != kPainted;
+          }
+        }
+      }
+      EXPECT_EQ(inside, 0) << "the square after the click";
+      EXPECT_EQ(outside, 0) << "pixels beside the square presented by the click";
+
+      Driver().PaintScreen(d, kPainted);
+      Driver().Paint(d);
+      const Mismatches painted = CompareSquare(d);
+      EXPECT_EQ(painted.inside, 0);
+      EXPECT_EQ(painted.outside, 0) << "a paint message presents the whole window";
+      Driver().Click(d, kIdOk);
+    });
+  }
+}
+
 TEST_F(Contract, ThePictureSaysWhatTheSquareShowsAndRenderTellsOfTheChange) {
   // What a screen reader would be told, against what the dialog says of a
   // square at (left, top) of that side showing that content.

@@ -43,16 +43,17 @@ TEST(DialogPaint, DefaultErasesOnlyInsideThePaintMessage) {
     const QImage shown = OnScreen(w);
     EXPECT_EQ(shown.pixel(205, 105), background);
     EXPECT_EQ(shown.pixel(305, 105), kBlockPixel);
-    EXPECT_EQ(dlg.GetDC()->GetPixel(205, 105), 0u) << "erased means transparent";
+    EXPECT_EQ(dlg.GetDC()->GetPixel(205, 105), background | 0xFF000000u) << "erased means the background, opaque";
     dlg.EndDialog(kIdOk);
   });
   EXPECT_EQ(code, kIdOk);
 }
 
-TEST(DialogPaint, SurfaceFollowsTheClientAreaAndStartsTransparent) {
+TEST(DialogPaint, SurfaceFollowsTheClientAreaAndStartsAsTheBackground) {
   CProbeDlg dlg;
   dlg.m_fnPaint = [](CProbeDlg&) {};  // draws nothing, erases nothing
   const int code = RunModal(dlg, kCaption, [&](QDialog& w) {
+    const std::uint32_t background = w.palette().color(QPalette::Window).rgb() | 0xFF000000u;
     dlg.DrawBlock(0, 0);
     const QSize client(333, 222);
     w.resize(client);
@@ -65,8 +66,8 @@ TEST(DialogPaint, SurfaceFollowsTheClientAreaAndStartsTransparent) {
     CSurface* dc = dlg.GetDC();
     EXPECT_EQ(dc->Width(), client.width());
     EXPECT_EQ(dc->Height(), client.height());
-    EXPECT_EQ(dc->GetPixel(0, 0), 0u);
-    EXPECT_EQ(dc->GetPixel(client.width() - 1, client.height() - 1), 0u);
+    EXPECT_EQ(dc->GetPixel(0, 0), background);
+    EXPECT_EQ(dc->GetPixel(client.width() - 1, client.height() - 1), background);
     dlg.ReleaseDC(dc);
     dlg.EndDialog(kIdOk);
   });
@@ -104,6 +105,47 @@ TEST(DialogPaint, IconBackgroundIsOpaqueAndTheIconLandsWhereAsked) {
     EXPECT_EQ(mismatches, 0);
     EXPECT_EQ(dc->GetPixel(39, 50), background);
     EXPECT_EQ(dc->GetPixel(72, 82), background);
+    dlg.ReleaseDC(dc);
+    dlg.EndDialog(kIdOk);
+  });
+  EXPECT_EQ(code, kIdOk);
+}
+
+// The surface's memory outlives a smaller size: shrinking and growing back
+// within the largest size it held allocates nothing, and every size still
+// starts as the background, with nothing left of a larger size's pixels.
+TEST(DialogPaint, SurfaceMemoryIsReusedWithinTheLargestSize) {
+  CProbeDlg dlg;
+  dlg.m_fnPaint = [](CProbeDlg&) {};
+  const int code = RunModal(dlg, kCaption, [&](QDialog& w) {
+    const std::uint32_t background = w.palette().color(QPalette::Window).rgb() | 0xFF000000u;
+    const auto resize = [&](int width, int height) {
+      w.resize(width, height);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return w.size() == QSize(width, height); }, 2000));
+    };
+    resize(700, 560);
+    const std::uint32_t* first = dlg.GetDC()->Row(0);
+    dlg.DrawBlock(600, 500);  // within the large size only
+    struct Row {
+      const char* name;
+      int width, height;
+    } rows[] = {{"narrower", 500, 560}, {"lower", 700, 400}, {"both", 400, 300}, {"back to the largest", 700, 560}};
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      resize(row.width, row.height);
+      CSurface* dc = dlg.GetDC();
+      EXPECT_EQ(dc->Row(0), first) << "new memory for a size within the largest";
+      EXPECT_EQ(dc->Width(), row.width);
+      int left = 0;
+      for (int y = 0; y < dc->Height(); ++y)
+        for (int x = 0; x < dc->Width(); ++x) left += dc->GetPixel(x, y) != background;
+      EXPECT_EQ(left, 0) << "pixels of an earlier size";
+      dlg.ReleaseDC(dc);
+    }
+    resize(900, 600);
+    CSurface* dc = dlg.GetDC();
+    EXPECT_EQ(dc->Width(), 900);
+    EXPECT_EQ(dc->GetPixel(899, 599), background);
     dlg.ReleaseDC(dc);
     dlg.EndDialog(kIdOk);
   });

@@ -7,6 +7,8 @@
 #include <qpa/qplatformintegration.h>
 #include <QAction>
 #include <QApplication>
+#include <QBackingStore>
+#include <QPainter>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -137,6 +139,21 @@ class CQtDriver final : public CBackendDriver {
   }
 
   void Paint(CDialogBase& dlg) override { WidgetOf(dlg).repaint(); }
+
+  void PaintScreen(CDialogBase& dlg, std::uint32_t rgb) override {
+    // Straight into the window's backing store, which is what the screen
+    // shows, and flushed; no paint event reaches the window.
+    QDialog& w = WidgetOf(dlg);
+    QBackingStore* store = w.backingStore();
+    const QRegion all(QRect(QPoint(0, 0), w.size()));
+    store->beginPaint(all);
+    {
+      QPainter painter(store->paintDevice());
+      painter.fillRect(all.boundingRect(), QColor::fromRgb(rgb));
+    }
+    store->endPaint();
+    store->flush(all);
+  }
 
   bool PaintMinimized(CDialogBase& dlg) override {
     // Qt paints no minimised window of its own accord; the window is

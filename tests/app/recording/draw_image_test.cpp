@@ -7,6 +7,7 @@
 
 #include "dialog_fixture.h"
 #include "draw_image.h"
+#include "fill_kernels.h"
 #include "resource.h"
 
 namespace {
@@ -104,32 +105,84 @@ TEST_F(DrawImageTest, OnePixelOfRoomShowsTheTopLeftSourcePixel) {
 }
 
 // The fast path is held to the per-pixel one, pixel for pixel, wherever the
-// square's side makes the column and row maps differ.
+// square's side makes the column and row maps differ, on every set of row
+// kernels this processor runs (the best is the one the program takes).
 TEST_F(DrawImageTest, FastPathEqualsThePerPixelPath) {
   struct Row {
     const char* name;
     int width, height;
     int dpi;
   } rows[] = {
-      {"s = 0", 130, 400, 96},        {"s = 1", 131, 21, 96},         {"s = 255", 385, 275, 96},
+      {"s = 0", 130, 400, 96},        {"s = 1", 131, 21, 96},         {"s = 100", 230, 120, 96},
+      {"s = 255", 385, 275, 96},      {"s = 256", 386, 276, 96},      {"s = 383", 513, 403, 96},
       {"s = 511", 641, 531, 96},      {"s = 512", 642, 532, 96},      {"s = 513", 643, 533, 96},
       {"s = 1000, wide", 1700, 1020, 96}, {"s = 1024, tall", 1154, 2000, 96},
       {"s = 2048", 2178, 2068, 96},   {"s = 577, 120 dpi", 740, 603, 120},
       {"s = 512 at 144 dpi", 707, 542, 144}, {"s = 1024 at 192 dpi", 1284, 1064, 192},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    const std::vector<std::uint32_t> fast = Drawn(row.width, row.height, DrawImage, row.dpi);
-    const std::vector<std::uint32_t> plain = Drawn(row.width, row.height, DrawImagePerPixel, row.dpi);
-    ASSERT_EQ(fast.size(), plain.size());
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < fast.size(); ++i) differing += fast[i] != plain[i];
-    EXPECT_EQ(differing, 0u);
-    if (ImageSide({0, 0, row.width, row.height}, row.dpi) > 0) {
-      EXPECT_NE(std::count(fast.begin(), fast.end(), 0u), static_cast<std::ptrdiff_t>(fast.size()))
-          << "nothing drawn";
+  const FillKernelSet chosen = CurrentFillKernelSet();
+  for (const FillKernelSet set : {FillKernelSet::kPortable, FillKernelSet::kSse2, FillKernelSet::kAvx2}) {
+    if (!UseFillKernelSet(set)) continue;
+    SCOPED_TRACE(FillKernelSetName(set));
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      const std::vector<std::uint32_t> fast = Drawn(row.width, row.height, DrawImage, row.dpi);
+      const std::vector<std::uint32_t> plain = Drawn(row.width, row.height, DrawImagePerPixel, row.dpi);
+      ASSERT_EQ(fast.size(), plain.size());
+      std::size_t differing = 0;
+      for (std::size_t i = 0; i < fast.size(); ++i) differing += fast[i] != plain[i];
+      EXPECT_EQ(differing, 0u);
+      if (ImageSide({0, 0, row.width, row.height}, row.dpi) > 0) {
+        EXPECT_NE(std::count(fast.begin(), fast.end(), 0u), static_cast<std::ptrdiff_t>(fast.size()))
+            << "nothing drawn";
+      }
     }
   }
+  UseFillKernelSet(chosen);
+}
+
+// A square cut by the surface's edges, the left one included (an odd
+// number of columns cut from a doubled square, an even row of a halved
+// one), is what the per-pixel path draws, on every kernel set.
+TEST_F(DrawImageTest, SquareCutByTheSurfaceEqualsThePerPixelPath) {
+  struct Row {
+    const char* name;
+    ImageArea area;
+    int width, height;  // of the surface
+  } rows[] = {
+      {"doubled, 3 columns cut at the left", {-3, -2, 1024}, 900, 700},
+      {"doubled, 4 columns cut", {-4, 0, 1024}, 1100, 1030},
+      {"halved, 5 columns cut", {-5, -1, 256}, 200, 300},
+      {"one to one, cut on all sides", {-1, -1, 512}, 400, 300},
+      {"shrunk to 300, cut", {-7, 3, 300}, 250, 280},
+      {"stretched to 700, cut", {-9, -4, 700}, 650, 800},
+  };
+  const FillKernelSet chosen = CurrentFillKernelSet();
+  for (const FillKernelSet set : {FillKernelSet::kPortable, FillKernelSet::kSse2, FillKernelSet::kAvx2}) {
+    if (!UseFillKernelSet(set)) continue;
+    SCOPED_TRACE(FillKernelSetName(set));
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      const std::size_t size = static_cast<std::size_t>(row.width) * static_cast<std::size_t>(row.height);
+      std::vector<std::uint32_t> fast(size), plain(size);
+      CSurface fastDc(fast.data(), row.width, row.height, row.width);
+      CSurface plainDc(plain.data(), row.width, row.height, row.width);
+      FillImageArea(fastDc, row.area);
+      FillImageAreaPerPixel(plainDc, row.area);
+      std::size_t differing = 0;
+      for (std::size_t i = 0; i < size; ++i) differing += fast[i] != plain[i];
+      EXPECT_EQ(differing, 0u);
+      const Rect drawn = fastDc.Drawn();
+      EXPECT_EQ(size - static_cast<std::size_t>(std::count(fast.begin(), fast.end(), 0u)),
+                static_cast<std::size_t>(drawn.Width() * drawn.Height()))
+          << "pixels drawn, against the part of the square the surface holds";
+      EXPECT_EQ(drawn.left, 0);
+      EXPECT_EQ(drawn.top, std::max(row.area.top, 0));
+      EXPECT_EQ(drawn.right, std::min(row.area.left + row.area.side, row.width));
+      EXPECT_EQ(drawn.bottom, std::min(row.area.top + row.area.side, row.height));
+    }
+  }
+  UseFillKernelSet(chosen);
 }
 
 TEST(ImageSideTest, MarginsScaleWithTheResolution) {

@@ -49,6 +49,8 @@ class CRecordingDriver final : public CBackendDriver {
 
   void Resize(CDialogBase& dlg, int width, int height) override { recording::Resize(dlg, width, height); }
 
+  void PaintScreen(CDialogBase& dlg, std::uint32_t rgb) override { recording::PaintScreen(dlg, 0xFF000000u | rgb); }
+
   void Paint(CDialogBase& dlg) override { recording::Paint(dlg); }
 
   bool PaintMinimized(CDialogBase& dlg) override {

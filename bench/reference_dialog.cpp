@@ -1,0 +1,124 @@
+// pelora_reference_dialog: the like-for-like reference for the program's
+// click to pixels. A plain Qt dialog, captioned "Pelora reference dialog",
+// with the program's three push buttons ("OK", "ｷｬﾝｾﾙ", "Render": the same
+// template, font and places) and a QLabel in the square where the program
+// shows its image (left 120, top 10, side min(height - 20, width - 130), at
+// 96 dpi). The label shows the start-up test pattern; each click on
+// "Render" gives it the rendered triangle, a picture of its own each time
+// (two prepared copies taken in turn), so that every click repaints the
+// label as every click repaints the program's square. The pictures are
+// made before the window is shown and scaled to the square whenever the
+// window changes size, so a click renders and scales nothing: what it costs
+// is Qt's own road from the button to the screen.
+//
+// Starts with a client area of 642 x 532 (side 512); takes no arguments.
+#include <QApplication>
+#include <QDialog>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "frame_buffer.h"
+#include "qt_dialog_template.h"
+#include "resource.h"
+#include "resources.h"
+#include "scene.h"
+
+namespace {
+
+// Where the program draws its square, in the client area's pixels.
+constexpr int kLeft = 120;
+constexpr int kTop = 10;
+constexpr int kMarginRight = 10;
+constexpr int kMarginBottom = 10;
+
+// The frame buffer as it is now, one QImage pixel per frame buffer pixel.
+QImage CopyFrameBuffer() {
+  QImage image(IMAGE_SIZE, IMAGE_SIZE, QImage::Format_RGB32);
+  const std::uint8_t* buf = GetImage();
+  for (int row = 0; row < IMAGE_SIZE; ++row) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
+    for (int col = 0; col < IMAGE_SIZE; ++col) {
+      const std::uint8_t* pixel = buf + (row * IMAGE_SIZE + col) * PIXEL_BYTES;
+      line[col] = qRgb(pixel[0], pixel[1], pixel[2]);
+    }
+  }
+  return image;
+}
+
+// The side x side view of source that the program's display shows.
+QImage NearestView(const QImage& source, int side) {
+  QImage view(side, side, QImage::Format_RGB32);
+  for (int y = 0; y < side; ++y) {
+    const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(y * IMAGE_SIZE / side));
+    auto* to = reinterpret_cast<QRgb*>(view.scanLine(y));
+    for (int x = 0; x < side; ++x) to[x] = from[x * IMAGE_SIZE / side];
+  }
+  return view;
+}
+
+class CReferenceDialog : public QDialog {
+ public:
+  CReferenceDialog(QImage testPattern, QImage rendered)
+      : QDialog(nullptr, DialogWindowFlags(FindDialogTemplate(IDD_RENDER_DIALOG)->style, false)),
+        m_testPattern(std::move(testPattern)),
+        m_rendered(std::move(rendered)),
+        m_label(this) {
+    setWindowTitle(QStringLiteral("Pelora reference dialog"));
+    const DialogTemplate& tpl = *FindDialogTemplate(IDD_RENDER_DIALOG);
+    setFont(DialogFont(tpl));
+    const DialogUnits units = MeasureDialogUnits(font(), logicalDpiY());
+    for (const ControlTemplate& ctl : tpl.controls) {
+      auto* button = qobject_cast<QPushButton*>(CreateControl(ctl, units, this));
+      if (button && ctl.id == IDC_RENDER) connect(button, &QPushButton::clicked, this, [this] { ShowRendered(); });
+      if (button && (ctl.id == 1 || ctl.id == 2)) connect(button, &QPushButton::clicked, this, &QDialog::accept);
+    }
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    const int side = std::max(std::min(height() - kTop - kMarginBottom, width() - kLeft - kMarginRight), 0);
+    m_label.setGeometry(kLeft, kTop, side, side);
+    if (side > 0) {
+      const QImage triangle = NearestView(m_rendered, side);
+      m_views[0] = QPixmap::fromImage(NearestView(m_testPattern, side));
+      m_views[1] = QPixmap::fromImage(triangle);
+      m_views[2] = QPixmap::fromImage(triangle);
+      m_label.setPixmap(m_views[m_shown]);
+    }
+    QDialog::resizeEvent(e);
+  }
+
+ private:
+  // The rendered picture, the other copy from the last click's.
+  void ShowRendered() {
+    m_shown = m_shown == 1 ? 2 : 1;
+    m_label.setPixmap(m_views[m_shown]);
+  }
+
+  QImage m_testPattern;  // 512 x 512
+  QImage m_rendered;
+  QPixmap m_views[3];  // the test pattern and two copies of the triangle, at the square's side
+  int m_shown = 0;
+  QLabel m_label;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+
+  InitScene();
+  QImage testPattern = CopyFrameBuffer();
+  RenderImage();
+  QImage rendered = CopyFrameBuffer();
+
+  CReferenceDialog dialog(std::move(testPattern), std::move(rendered));
+  dialog.resize(IMAGE_SIZE + kLeft + kMarginRight, IMAGE_SIZE + kTop + kMarginBottom);
+  dialog.show();
+  return app.exec();
+}
