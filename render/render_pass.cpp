@@ -186,9 +186,21 @@ bool HasLaneSet(LaneSet lane_set) {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
   }
+#elif defined(__aarch64__) && !defined(__ARM_NEON)
+#error "the lane sets are built for Advanced SIMD (NEON), which every AArch64 has"
 #endif
   (void)lane_set;
   return true;
+}
+
+LaneSet PreferredLaneSet() {
+#if defined(__aarch64__)
+  // Both sets run on NEON; 8 lanes take two registers a vector and spill
+  // more of them than they gain.
+  return LaneSet::kBaseline;
+#else
+  return HasLaneSet(LaneSet::kWide) ? LaneSet::kWide : LaneSet::kBaseline;
+#endif
 }
 
 bool CameraIsAxisAligned() { return AllowsAxisAligned(*g_camera.GetViewProjInv()); }

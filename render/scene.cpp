@@ -20,9 +20,8 @@ void InitScene() {
 }
 
 void RenderImage() {
-  const LaneSet lane_set = HasLaneSet(LaneSet::kWide) ? LaneSet::kWide : LaneSet::kBaseline;
   const RaySetUp ray_set_up = CameraIsAxisAligned() ? RaySetUp::kAxisAligned : RaySetUp::kGeneral;
-  RenderImageLanes(lane_set, ray_set_up);
+  RenderImageLanes(PreferredLaneSet(), ray_set_up);
 }
 
 void RenderImageReference() {

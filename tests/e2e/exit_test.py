@@ -10,6 +10,7 @@ import unittest
 
 from pelora_app import program_path
 from program_case import ProgramCase
+from x_session import WAIT_SCALE
 
 
 def net_wm_close(app, _buttons):
@@ -34,8 +35,8 @@ class EndingTest(ProgramCase):
                 buttons = self.buttons(app)
                 start = time.monotonic()
                 end(app, buttons)
-                status = app.wait_exit(max(start + 1.0 - time.monotonic(), 0.0))
-                self.assertIsNotNone(status, f"{name}: the program still runs a second later")
+                status = app.wait_exit(max(start + 1.0 * WAIT_SCALE - time.monotonic(), 0.0))
+                self.assertIsNotNone(status, f"{name}: the program still runs {WAIT_SCALE:g} s later")
                 self.assertEqual(status, 0, f"{name}: exit status; stderr: {app.stderr()!r}")
 
 

@@ -6,6 +6,7 @@ import unittest
 
 from pelora_app import ABOUT_CAPTION
 from program_case import ProgramCase
+from x_session import WAIT_SCALE
 
 
 class MenuTest(ProgramCase):
@@ -72,7 +73,7 @@ class MenuTest(ProgramCase):
 
                 # The focus is back on "OK": Enter ends the program.
                 app.session.key("Return")
-                self.assertEqual(app.wait_exit(5.0), 0)
+                self.assertEqual(app.wait_exit(5.0 * WAIT_SCALE), 0)
 
     # (how the menu is opened, how its Close item is chosen): by its access
     # key, and by going down past the About item, which wraps round to Close
@@ -88,7 +89,7 @@ class MenuTest(ProgramCase):
                 self.open_menu(app, opening)
                 start = time.monotonic()
                 app.session.key(*choosing.split())
-                status = app.wait_exit(max(start + 1.0 - time.monotonic(), 0.0))
+                status = app.wait_exit(max(start + 1.0 * WAIT_SCALE - time.monotonic(), 0.0))
                 self.assertEqual(status, 0, "the Close item did not end the program at once")
 
         with self.subTest(key="Escape: closes the menu only"), self.program() as app:

@@ -6,7 +6,7 @@ import subprocess
 import time
 
 from image import IMAGE_LEFT
-from x_session import START_TIMEOUT, wait_until
+from x_session import START_TIMEOUT, WAIT_SCALE, wait_until
 
 MAIN_CAPTION = "Pelora"
 ABOUT_CAPTION = "Peloraのﾊﾞｰｼﾞｮﾝ情報"
@@ -22,7 +22,7 @@ PROGRAM_ENV = {
     "QT_FONT_DPI": "96",
 }
 
-SETTLE_TIMEOUT = 10.0  # seconds for a repaint to reach the screen
+SETTLE_TIMEOUT = 10.0 * WAIT_SCALE  # seconds for a repaint to reach the screen
 
 
 def program_path():
@@ -112,7 +112,7 @@ class PeloraApp:
             raise AssertionError(f"no window captioned {caption!r} appeared in {timeout:.0f} s")
         return window
 
-    def wait_popup(self, timeout=5.0):
+    def wait_popup(self, timeout=5.0 * WAIT_SCALE):
         def found():
             self.check_alive()
             return self.popups()
@@ -167,7 +167,7 @@ class PeloraApp:
         right, bottom = min(x + w, shot.width), min(y + h, shot.height)
         return shot.crop(left, top, right - left, bottom - top)
 
-    def ping(self, timeout_ms=1000):
+    def ping(self, timeout_ms=int(1000 * WAIT_SCALE)):
         """The round trip in ms of a _NET_WM_PING to the main window, or None
         when it is not answered within timeout_ms."""
         done = subprocess.run([os.environ["PELORA_NET_WM"], "ping", str(self.window), str(timeout_ms)],

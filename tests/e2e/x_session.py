@@ -24,7 +24,12 @@ from image import Image
 SCREEN_WIDTH = 1280
 SCREEN_HEIGHT = 1024
 
-START_TIMEOUT = 20.0  # seconds for the server, the manager or a window to come up
+# Every wait and bound of the harness and the tests is this many times as
+# long: more than 1 for a program that runs under an emulator (a cross
+# build's), several times slower than natively.
+WAIT_SCALE = float(os.environ.get("PELORA_E2E_WAIT_SCALE", "1"))
+
+START_TIMEOUT = 20.0 * WAIT_SCALE  # seconds for the server, the manager or a window to come up
 SERVER_STARTS = 3
 
 _PR_SET_PDEATHSIG = 1

@@ -7,7 +7,11 @@ metainfo and desktop entry validate and agree with each other, and
 software centre shows; its copyright file and metainfo name the licence of
 LICENSE; and its
 pelora-render, unpacked with dpkg-deb into a temporary root
-rather than installed, writes the same bytes as this build's."""
+rather than installed, writes the same bytes as this build's.
+
+A cross build's package is made for the architecture PELORA_DEB_ARCHITECTURE
+names; its pelora-render runs under PELORA_EMULATOR, and PELORA_RENDER_EXE
+is then the native build's."""
 
 import glob
 import gzip
@@ -51,7 +55,9 @@ def run(args, **kwargs):
 
 
 def architecture():
-    return run(["dpkg", "--print-architecture"], check=True).stdout.strip()
+    """The package's architecture: a cross build's target's, else this machine's."""
+    return (os.environ.get("PELORA_DEB_ARCHITECTURE")
+            or run(["dpkg", "--print-architecture"], check=True).stdout.strip())
 
 
 def package_file_name():
@@ -275,9 +281,10 @@ class PackageTest(unittest.TestCase):
         for name, options, ext in cases:
             with self.subTest(case=name):
                 outputs = []
-                for program in (packaged, os.environ["PELORA_RENDER_EXE"]):
+                emulator = os.environ.get("PELORA_EMULATOR", "").split()
+                for program in ([*emulator, packaged], [os.environ["PELORA_RENDER_EXE"]]):
                     path = os.path.join(root, f"out-{len(outputs)}.{ext}")
-                    done = run([program, *options, path])
+                    done = run([*program, *options, path])
                     self.assertEqual(done.returncode, 0, f"{program}: {done.stderr}")
                     with open(path, "rb") as f:
                         outputs.append(f.read())

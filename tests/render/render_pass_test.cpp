@@ -139,6 +139,16 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
 
+// The set RenderImage() takes runs here; so does every set on AArch64, where
+// NEON is always there, and the table above skips none of them.
+TEST(LaneSetTest, EachSetThatMustRunRunsHere) {
+  EXPECT_TRUE(HasLaneSet(PreferredLaneSet()));
+  EXPECT_TRUE(HasLaneSet(LaneSet::kBaseline));
+#if defined(__aarch64__)
+  EXPECT_TRUE(HasLaneSet(LaneSet::kWide));
+#endif
+}
+
 // RenderImage() picks its path by itself; whichever it is, the bytes are
 // the plain pass's.
 class RenderImageTest : public ::testing::TestWithParam<CameraCase> {

@@ -2,7 +2,8 @@
 # the cause in one line and exits with 1. -platform on the command line must
 # not help: the program takes no command line. Without XDG_RUNTIME_DIR no
 # Wayland compositor can be reached, so X11 alone is tried.
-#   cmake -DPELORA=<program> -DDISPLAY_VALUE=<value or empty> -P no_display.cmake
+# EMULATOR, when given, runs the program (a cross build's).
+#   cmake -DPELORA=<program> -DDISPLAY_VALUE=<value or empty> [-DEMULATOR=<emulator>] -P no_display.cmake
 set(env_args --unset=QT_QPA_PLATFORM --unset=WAYLAND_DISPLAY --unset=XDG_RUNTIME_DIR)
 if(DISPLAY_VALUE)
   list(APPEND env_args DISPLAY=${DISPLAY_VALUE})
@@ -12,7 +13,7 @@ else()
   set(expected "pelora: cannot open a window: no X server (DISPLAY is not set)\n")
 endif()
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env ${env_args} ${PELORA} -platform offscreen
+  COMMAND ${CMAKE_COMMAND} -E env ${env_args} ${EMULATOR} ${PELORA} -platform offscreen
   RESULT_VARIABLE rc
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err
