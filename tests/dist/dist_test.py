@@ -15,8 +15,8 @@ import unittest
 import zipfile
 
 VERSION = os.environ.get("PELORA_VERSION", "")
-DOWNLOADS = [f"pelora_{VERSION}_amd64.deb", f"Pelora-{VERSION}-setup.exe", f"Pelora-{VERSION}-win64.zip",
-             f"pelora-{VERSION}.tar.gz"]
+DOWNLOADS = [f"pelora_{VERSION}_amd64.deb", f"pelora_{VERSION}_arm64.deb", f"Pelora-{VERSION}-setup.exe",
+             f"Pelora-{VERSION}-win64.zip", f"pelora-{VERSION}.tar.gz"]
 
 
 def out_dir(run):
