@@ -127,6 +127,17 @@ class CModalEvents : public CWindowEvents {
   ~CModalEvents() = default;
 };
 
+// The memory a backend's drawing surface is to have, as a width and height
+// in pixels, for a client area of `size` when it has `held` now (0 x 0:
+// none yet). What it holds stays while the size fits within it and needs
+// at least 1 / kSurfaceSlack of it, so the small shrinks and grows of a
+// drag allocate nothing; past that it is given back. A size past what it
+// holds gets room for both extents while that too keeps within the bound,
+// else just its own. So the memory is never more than kSurfaceSlack times
+// what the window needs, and at least 1 x 1.
+inline constexpr int kSurfaceSlack = 2;
+PixelSize SurfaceCapacity(PixelSize held, PixelSize size);
+
 // For backends that lay dialogs out themselves.
 // Dialog units to pixels, rounding as the dialog manager does: a horizontal
 // unit is baseX / 4 pixels, a vertical unit baseY / 8.

@@ -4,15 +4,20 @@
 #include <QTransform>
 #include <algorithm>
 
+#include "platform/native_window.h"
+
 void CQtSurface::Resize(QSize size, QRgb background) {
   size = size.expandedTo(QSize(0, 0));
   if (m_pWords && m_image.size() == size) return;
-  if (!m_pWords || size.width() > m_capacity.width() || size.height() > m_capacity.height()) {
-    // Grown past what the memory holds: enough for both the old and the new
-    // extent. Left uninitialised: only the rows filled below are touched.
-    m_capacity = m_capacity.expandedTo(size).expandedTo(QSize(1, 1));
-    m_pWords.reset(new std::uint32_t[static_cast<std::size_t>(m_capacity.width()) *
-                                     static_cast<std::size_t>(m_capacity.height())]);
+  const PixelSize held = m_pWords ? PixelSize{m_capacity.width(), m_capacity.height()} : PixelSize{0, 0};
+  const PixelSize capacity = SurfaceCapacity(held, {size.width(), size.height()});
+  if (capacity.width != held.width || capacity.height != held.height) {
+    // Left uninitialised: only the rows filled below are touched. The old
+    // memory goes first, so the two are never held at once.
+    m_pWords.reset();
+    m_capacity = QSize(capacity.width, capacity.height);
+    m_pWords.reset(new std::uint32_t[static_cast<std::size_t>(capacity.width) *
+                                     static_cast<std::size_t>(capacity.height)]);
   }
   const int stride = m_capacity.width();
   m_image = QImage(reinterpret_cast<uchar*>(m_pWords.get()), size.width(), size.height(),

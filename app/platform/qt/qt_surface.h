@@ -19,8 +19,9 @@ class CQtSurface {
 
   // The surface at that size in device pixels, every pixel the background
   // colour; no-op if the size is the same. The memory stays while the size
-  // fits within the largest width and height it has held, so a window that
-  // shrinks and grows again allocates nothing. CSurface pointers handed out
+  // fits within it and needs at least 1 / kSurfaceSlack of it
+  // (SurfaceCapacity()), so the small shrinks and grows of a drag allocate
+  // nothing, and is given back below that. CSurface pointers handed out
   // before stay valid.
   void Resize(QSize size, QRgb background);
   // Every pixel opaque in that colour.

@@ -112,8 +112,10 @@ TEST(DialogPaint, IconBackgroundIsOpaqueAndTheIconLandsWhereAsked) {
 }
 
 // The surface's memory outlives a smaller size: shrinking and growing back
-// within the largest size it held allocates nothing, and every size still
-// starts as the background, with nothing left of a larger size's pixels.
+// within what it holds allocates nothing while the size needs at least half
+// its words, and below that it is given back for memory of the size alone;
+// every size still starts as the background, with nothing left of a larger
+// size's pixels.
 TEST(DialogPaint, SurfaceMemoryIsReusedWithinTheLargestSize) {
   CProbeDlg dlg;
   dlg.m_fnPaint = [](CProbeDlg&) {};
@@ -124,29 +126,38 @@ TEST(DialogPaint, SurfaceMemoryIsReusedWithinTheLargestSize) {
       ASSERT_TRUE(QTest::qWaitFor([&] { return w.size() == QSize(width, height); }, 2000));
     };
     resize(700, 560);
-    const std::uint32_t* first = dlg.GetDC()->Row(0);
     dlg.DrawBlock(600, 500);  // within the large size only
+    // stride: the words a row of the memory holds, its width.
     struct Row {
       const char* name;
       int width, height;
-    } rows[] = {{"narrower", 500, 560}, {"lower", 700, 400}, {"both", 400, 300}, {"back to the largest", 700, 560}};
+      bool reused;
+      int stride;
+    } rows[] = {{"narrower", 500, 560, true, 700},
+                {"lower", 700, 400, true, 700},
+                {"both, to half the words", 490, 400, true, 700},
+                {"back to the largest", 700, 560, true, 700},
+                {"below half the words: given back", 400, 300, false, 400},
+                {"a little larger, past it", 420, 300, false, 420},
+                {"within it again", 410, 290, true, 420},
+                {"wider and lower than ever", 900, 600, false, 900}};
     for (const Row& row : rows) {
       SCOPED_TRACE(row.name);
+      const std::uint32_t* before = dlg.GetDC()->Row(0);
       resize(row.width, row.height);
       CSurface* dc = dlg.GetDC();
-      EXPECT_EQ(dc->Row(0), first) << "new memory for a size within the largest";
+      if (row.reused) {
+        EXPECT_EQ(dc->Row(0), before) << "new memory for a size within the bound";
+      }
+      EXPECT_EQ(dc->Row(1) - dc->Row(0), row.stride) << "the memory's width";
       EXPECT_EQ(dc->Width(), row.width);
+      EXPECT_EQ(dc->Height(), row.height);
       int left = 0;
       for (int y = 0; y < dc->Height(); ++y)
         for (int x = 0; x < dc->Width(); ++x) left += dc->GetPixel(x, y) != background;
       EXPECT_EQ(left, 0) << "pixels of an earlier size";
       dlg.ReleaseDC(dc);
     }
-    resize(900, 600);
-    CSurface* dc = dlg.GetDC();
-    EXPECT_EQ(dc->Width(), 900);
-    EXPECT_EQ(dc->GetPixel(899, 599), background);
-    dlg.ReleaseDC(dc);
     dlg.EndDialog(kIdOk);
   });
   EXPECT_EQ(code, kIdOk);
