@@ -2,9 +2,23 @@
 
 #include <QPainter>
 #include <QTransform>
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <new>
 
 #include "platform/native_window.h"
+
+CQtSurface::~CQtSurface() {
+  m_image = QImage();
+  Free();
+}
+
+void CQtSurface::Free() {
+  if (m_pWords) munmap(m_pWords, m_nBytes);
+  m_pWords = nullptr;
+  m_nBytes = 0;
+}
 
 void CQtSurface::Resize(QSize size, QRgb background) {
   size = size.expandedTo(QSize(0, 0));
@@ -12,17 +26,29 @@ void CQtSurface::Resize(QSize size, QRgb background) {
   const PixelSize held = m_pWords ? PixelSize{m_capacity.width(), m_capacity.height()} : PixelSize{0, 0};
   const PixelSize capacity = SurfaceCapacity(held, {size.width(), size.height()});
   if (capacity.width != held.width || capacity.height != held.height) {
-    // Left uninitialised: only the rows filled below are touched. The old
-    // memory goes first, so the two are never held at once.
-    m_pWords.reset();
+    // Pages of its own, not the heap's, so that memory given back leaves
+    // the process: glibc keeps a freed block this large for later and
+    // raises its threshold for mapping blocks to past it. Left
+    // uninitialised: only the rows filled below are touched. The old memory
+    // goes first, so the two are never held at once.
+    Free();
+    const std::size_t bytes = static_cast<std::size_t>(capacity.width) *
+                              static_cast<std::size_t>(capacity.height) * sizeof(std::uint32_t);
+    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) {
+      m_capacity = QSize();
+      m_image = QImage();
+      m_dc = CSurface(nullptr, 0, 0, 0);
+      throw std::bad_alloc();
+    }
+    m_pWords = static_cast<std::uint32_t*>(pages);
+    m_nBytes = bytes;
     m_capacity = QSize(capacity.width, capacity.height);
-    m_pWords.reset(new std::uint32_t[static_cast<std::size_t>(capacity.width) *
-                                     static_cast<std::size_t>(capacity.height)]);
   }
   const int stride = m_capacity.width();
-  m_image = QImage(reinterpret_cast<uchar*>(m_pWords.get()), size.width(), size.height(),
+  m_image = QImage(reinterpret_cast<uchar*>(m_pWords), size.width(), size.height(),
                    static_cast<qsizetype>(stride) * 4, QImage::Format_RGB32);
-  m_dc = CSurface(m_pWords.get(), size.width(), size.height(), stride);
+  m_dc = CSurface(m_pWords, size.width(), size.height(), stride);
   Fill(background);
 }
 

@@ -5,7 +5,8 @@
 #include <QImage>
 #include <QRegion>
 #include <QSize>
-#include <memory>
+#include <cstddef>
+#include <cstdint>
 
 #include "platform/platform.h"
 
@@ -14,6 +15,7 @@ class QPainter;
 class CQtSurface {
  public:
   CQtSurface() = default;
+  ~CQtSurface();
   CQtSurface(const CQtSurface&) = delete;
   CQtSurface& operator=(const CQtSurface&) = delete;
 
@@ -40,7 +42,11 @@ class CQtSurface {
   QSize Size() const { return m_image.size(); }
 
  private:
-  std::unique_ptr<std::uint32_t[]> m_pWords;  // m_capacity.width() words a row
+  void Free();
+
+  // m_capacity.width() words a row, in pages of their own (see Resize()).
+  std::uint32_t* m_pWords = nullptr;
+  std::size_t m_nBytes = 0;
   QSize m_capacity;
   QImage m_image;  // RGB32 over m_pWords, never detached from it
   CSurface m_dc{nullptr, 0, 0, 0};
