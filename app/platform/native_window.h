@@ -91,7 +91,8 @@ class CNativeWindow {
   // size changes, blank or keeping the old pixels where the two sizes
   // overlap, as the platform's windows do; a CSurface handed out stays
   // valid until then. Its memory may outlast a size: a backend keeps what
-  // it has while the window shrinks and grows within it.
+  // it has while the window shrinks and grows within it, up to
+  // kSurfaceSlack times what the size needs.
   virtual CSurface& Surface() = 0;
   // Puts the surface's pixels within `area` on the screen now, outside a
   // paint message, and nothing else of the window; an empty area puts
@@ -126,6 +127,18 @@ class CModalEvents : public CWindowEvents {
  protected:
   ~CModalEvents() = default;
 };
+
+// The memory of a backend's drawing surface is never more than
+// kSurfaceSlack times what the client size needs. SurfaceCapacity() is the
+// width and height in pixels that a surface of fixed rows (a bitmap) is to
+// have for a client area of `size` when it has `held` now (0 x 0: none
+// yet): what it holds stays while the size fits within it and needs at
+// least 1 / kSurfaceSlack of it, so the small shrinks and grows of a drag
+// allocate nothing, and below that it is given back. A size past what it
+// holds gets room for both extents while that keeps within the bound, else
+// just its own; at least 1 x 1.
+inline constexpr int kSurfaceSlack = 2;
+PixelSize SurfaceCapacity(PixelSize held, PixelSize size);
 
 // For backends that lay dialogs out themselves.
 // Dialog units to pixels, rounding as the dialog manager does: a horizontal

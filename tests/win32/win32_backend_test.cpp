@@ -269,10 +269,12 @@ TEST_F(Win32Dialog, SurfaceIsKeptUntilTheClientSizeChanges) {
   });
 }
 
-// The DIB outlives a smaller size: shrinking and growing back within the
-// largest size allocates nothing. What every size held stays where it
-// overlaps the next; what lay beyond the smaller size is background when
-// the window grows again, not what the larger size had there.
+// The DIB outlives a smaller size: shrinking and growing back within it
+// allocates nothing while the size needs at least half its words, and below
+// that it is given back for a DIB of the size. What every size held stays
+// where it overlaps the next; what lay beyond the smaller size is
+// background when the window grows again, not what the larger size had
+// there.
 TEST_F(Win32Dialog, SurfaceMemoryIsReusedWithinTheLargestSize) {
   CRenderDlg dlg;
   Driver().Run(dlg, [](CDialogBase& d) {
@@ -287,12 +289,32 @@ TEST_F(Win32Dialog, SurfaceMemoryIsReusedWithinTheLargestSize) {
     ASSERT_NE(dc->GetPixel(850, 700), background);
     d.ReleaseDC(dc);
 
-    Driver().Resize(d, 650, 400);
-    Driver().Resize(d, 1000, 800);
+    // Within half the DIB's words it is kept; below, a new DIB of the size
+    // alone (the stride says the width of the DIB), and past it one again;
+    // either way what the sizes in between covered stays, and only that.
+    struct Row {
+      const char* name;
+      int width, height;
+      bool reused;
+      int stride;
+    } rows[] = {{"to half the words", 650, 616, true, 1000},
+                {"back to the largest", 1000, 800, true, 1000},
+                {"below half the words: given back", 650, 400, false, 650},
+                {"back to the largest, past it", 1000, 800, false, 1000}};
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      Driver().Resize(d, row.width, row.height);
+      dc = d.GetDC();
+      if (row.reused) {
+        EXPECT_EQ(dc->Row(0), bits) << "a new DIB for a size within the bound";
+      }
+      EXPECT_EQ(dc->Row(1) - dc->Row(0), row.stride) << "the DIB's width";
+      bits = dc->Row(0);
+      EXPECT_EQ(dc->GetPixel(600, 100), kept) << "kept through the smaller sizes";
+      d.ReleaseDC(dc);
+    }
     dc = d.GetDC();
-    EXPECT_EQ(dc->Row(0), bits) << "a new DIB for a size within the largest";
-    EXPECT_EQ(dc->GetPixel(600, 100), kept) << "kept through the smaller size";
-    EXPECT_EQ(dc->GetPixel(850, 700) | 0xFF000000u, background) << "beyond the smaller size";
+    EXPECT_EQ(dc->GetPixel(850, 700) | 0xFF000000u, background) << "beyond the smaller sizes";
     EXPECT_EQ(dc->GetPixel(700, 100) | 0xFF000000u, background);
     d.ReleaseDC(dc);
     Driver().Click(d, kIdOk);

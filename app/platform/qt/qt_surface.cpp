@@ -2,22 +2,69 @@
 
 #include <QPainter>
 #include <QTransform>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <new>
+
+#include "platform/native_window.h"
+
+namespace {
+
+std::size_t PageRounded(std::size_t bytes) {
+  static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return (bytes + page - 1) / page * page;
+}
+
+}  // namespace
+
+CQtSurface::~CQtSurface() {
+  m_image = QImage();
+  if (m_pWords) munmap(m_pWords, m_nReserved);
+}
 
 void CQtSurface::Resize(QSize size, QRgb background) {
   size = size.expandedTo(QSize(0, 0));
   if (m_pWords && m_image.size() == size) return;
-  if (!m_pWords || size.width() > m_capacity.width() || size.height() > m_capacity.height()) {
-    // Grown past what the memory holds: enough for both the old and the new
-    // extent. Left uninitialised: only the rows filled below are touched.
-    m_capacity = m_capacity.expandedTo(size).expandedTo(QSize(1, 1));
-    m_pWords.reset(new std::uint32_t[static_cast<std::size_t>(m_capacity.width()) *
-                                     static_cast<std::size_t>(m_capacity.height())]);
+  // Rows one after the other, so that a size needs a run of words from the
+  // start, and what lies past that run can go back to the system.
+  const std::size_t need = std::max<std::size_t>(
+      static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * sizeof(std::uint32_t),
+      sizeof(std::uint32_t));
+  if (need > m_nReserved) {
+    // Address space for kSurfaceSlack times the size, from the system's
+    // pages rather than the heap's, so that what is given back leaves the
+    // process (glibc keeps a freed block this large for later). Pages come
+    // into memory only as they are first written.
+    if (m_pWords) munmap(m_pWords, m_nReserved);
+    m_pWords = nullptr;
+    m_nReserved = m_nResident = 0;
+    const std::size_t reserve = PageRounded(need * kSurfaceSlack);
+    void* pages = mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) {
+      m_image = QImage();
+      m_dc = CSurface(nullptr, 0, 0, 0);
+      throw std::bad_alloc();
+    }
+    // In pages of the base size, so that the bound holds page by page: a
+    // huge page would bring 2 MB into memory for one word written.
+    madvise(pages, reserve, MADV_NOHUGEPAGE);
+    m_pWords = static_cast<std::uint32_t*>(pages);
+    m_nReserved = reserve;
+  } else if (m_nResident > PageRounded(need * kSurfaceSlack)) {
+    // The size needs less than 1 / kSurfaceSlack of what earlier sizes
+    // wrote: the pages past it go back. Within that bound they stay, so the
+    // small shrinks and grows of a drag touch memory that is there.
+    const std::size_t keep = PageRounded(need);
+    madvise(reinterpret_cast<char*>(m_pWords) + keep, m_nResident - keep, MADV_DONTNEED);
+    m_nResident = keep;
   }
-  const int stride = m_capacity.width();
-  m_image = QImage(reinterpret_cast<uchar*>(m_pWords.get()), size.width(), size.height(),
+  m_nResident = std::max(m_nResident, PageRounded(need));
+  const int stride = size.width();
+  m_image = QImage(reinterpret_cast<uchar*>(m_pWords), size.width(), size.height(),
                    static_cast<qsizetype>(stride) * 4, QImage::Format_RGB32);
-  m_dc = CSurface(m_pWords.get(), size.width(), size.height(), stride);
+  m_dc = CSurface(m_pWords, size.width(), size.height(), stride);
   Fill(background);
 }
 

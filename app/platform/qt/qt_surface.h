@@ -5,7 +5,8 @@
 #include <QImage>
 #include <QRegion>
 #include <QSize>
-#include <memory>
+#include <cstddef>
+#include <cstdint>
 
 #include "platform/platform.h"
 
@@ -14,14 +15,16 @@ class QPainter;
 class CQtSurface {
  public:
   CQtSurface() = default;
+  ~CQtSurface();
   CQtSurface(const CQtSurface&) = delete;
   CQtSurface& operator=(const CQtSurface&) = delete;
 
   // The surface at that size in device pixels, every pixel the background
-  // colour; no-op if the size is the same. The memory stays while the size
-  // fits within the largest width and height it has held, so a window that
-  // shrinks and grows again allocates nothing. CSurface pointers handed out
-  // before stay valid.
+  // colour; no-op if the size is the same. The memory earlier sizes used
+  // stays while the size needs at least 1 / kSurfaceSlack of it, so the
+  // small shrinks and grows of a drag allocate nothing, and is given back
+  // below that: the surface never holds more than kSurfaceSlack times what
+  // its size needs. CSurface pointers handed out before stay valid.
   void Resize(QSize size, QRgb background);
   // Every pixel opaque in that colour.
   void Fill(QRgb color);
@@ -39,8 +42,12 @@ class CQtSurface {
   QSize Size() const { return m_image.size(); }
 
  private:
-  std::unique_ptr<std::uint32_t[]> m_pWords;  // m_capacity.width() words a row
-  QSize m_capacity;
+  // Size().width() words a row, in pages of their own (see Resize()): of
+  // the m_nReserved bytes mapped, at most the first m_nResident are in
+  // memory.
+  std::uint32_t* m_pWords = nullptr;
+  std::size_t m_nReserved = 0;
+  std::size_t m_nResident = 0;
   QImage m_image;  // RGB32 over m_pWords, never detached from it
   CSurface m_dc{nullptr, 0, 0, 0};
 };

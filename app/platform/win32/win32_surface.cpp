@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/native_window.h"
+
 CWin32Surface::~CWin32Surface() { Release(); }
 
 void CWin32Surface::Release() {
@@ -26,10 +28,12 @@ bool CWin32Surface::Resize(int width, int height, std::uint32_t background) {
   const int keepWidth = std::min(width, Width());
   const int keepHeight = std::min(height, Height());
 
-  if (!m_hdc || width > m_nCapacityWidth || height > m_nCapacityHeight) {
-    // Grown past the DIB: a new one for both the old and the new extent.
-    const int capWidth = std::max({width, m_nCapacityWidth, 1});
-    const int capHeight = std::max({height, m_nCapacityHeight, 1});
+  const PixelSize capacity = SurfaceCapacity({m_nCapacityWidth, m_nCapacityHeight}, {width, height});
+  if (capacity.width != m_nCapacityWidth || capacity.height != m_nCapacityHeight) {
+    // Past the DIB, or too small a part of it: a new one, with what the old
+    // one shows copied over.
+    const int capWidth = capacity.width;
+    const int capHeight = capacity.height;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = capWidth;

@@ -24,9 +24,9 @@ class CWin32Surface {
   CWin32Surface& operator=(const CWin32Surface&) = delete;
 
   // The surface for a client area of that size, unless it has that size
-  // already: the DIB is kept while the size fits within the largest width
-  // and height it has held, and made anew only past them; false if the
-  // system has no memory for it.
+  // already: the DIB is kept while the size fits within it and needs at
+  // least 1 / kSurfaceSlack of it (SurfaceCapacity()), and made anew past
+  // it or below that; false if the system has no memory for it.
   bool Resize(int width, int height, std::uint32_t background);
 
   CSurface& Dc() { return m_surface; }

@@ -2,8 +2,16 @@
 #include <QDialog>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "modal_script.h"
+#include "platform/native_window.h"
 #include "picture.h"
 #include "probe_dialog.h"
 #include "qt_icon.h"
@@ -111,9 +119,27 @@ TEST(DialogPaint, IconBackgroundIsOpaqueAndTheIconLandsWhereAsked) {
   EXPECT_EQ(code, kIdOk);
 }
 
+const auto kPage = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+
+std::size_t PageRounded(std::size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
+
+// Bytes of the `span` from `start` that are in memory now, a page at a
+// time.
+std::size_t ResidentBytes(const void* start, std::size_t span) {
+  std::vector<unsigned char> pages(PageRounded(span) / kPage);
+  if (mincore(const_cast<void*>(start), span, pages.data()) != 0) {
+    ADD_FAILURE() << "mincore: " << std::strerror(errno);
+    return 0;
+  }
+  return static_cast<std::size_t>(std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; })) *
+         kPage;
+}
+
 // The surface's memory outlives a smaller size: shrinking and growing back
-// within the largest size it held allocates nothing, and every size still
-// starts as the background, with nothing left of a larger size's pixels.
+// allocates nothing, and what the larger sizes wrote stays in memory while
+// the size needs at least 1 / kSurfaceSlack of it; below that it goes back
+// to the system. Every size still starts as the background, with nothing
+// left of a larger size's pixels.
 TEST(DialogPaint, SurfaceMemoryIsReusedWithinTheLargestSize) {
   CProbeDlg dlg;
   dlg.m_fnPaint = [](CProbeDlg&) {};
@@ -123,19 +149,33 @@ TEST(DialogPaint, SurfaceMemoryIsReusedWithinTheLargestSize) {
       w.resize(width, height);
       ASSERT_TRUE(QTest::qWaitFor([&] { return w.size() == QSize(width, height); }, 2000));
     };
+    resize(300, 200);  // whatever the first size left in memory goes
     resize(700, 560);
     const std::uint32_t* first = dlg.GetDC()->Row(0);
+    const std::size_t largest = 700 * 560 * sizeof(std::uint32_t);
     dlg.DrawBlock(600, 500);  // within the large size only
     struct Row {
       const char* name;
       int width, height;
-    } rows[] = {{"narrower", 500, 560}, {"lower", 700, 400}, {"both", 400, 300}, {"back to the largest", 700, 560}};
+      int residentWords;  // of those the largest size wrote, in memory
+    } rows[] = {{"narrower", 500, 560, 700 * 560},
+                {"lower", 700, 400, 700 * 560},
+                {"both, to half the words", 490, 400, 700 * 560},
+                {"back to the largest", 700, 560, 700 * 560},
+                {"below half the words: given back", 400, 300, 400 * 300},
+                {"within it again", 410, 290, 400 * 300}};
     for (const Row& row : rows) {
       SCOPED_TRACE(row.name);
       resize(row.width, row.height);
       CSurface* dc = dlg.GetDC();
-      EXPECT_EQ(dc->Row(0), first) << "new memory for a size within the largest";
+      ASSERT_EQ(dc->Row(0), first) << "new memory for a size within the largest";
       EXPECT_EQ(dc->Width(), row.width);
+      EXPECT_EQ(dc->Height(), row.height);
+      const std::size_t need = static_cast<std::size_t>(row.width * row.height) * sizeof(std::uint32_t);
+      // Of the words the largest size wrote, those in memory.
+      const std::size_t resident = ResidentBytes(first, largest);
+      EXPECT_EQ(resident, PageRounded(static_cast<std::size_t>(row.residentWords) * sizeof(std::uint32_t)));
+      EXPECT_LE(resident, PageRounded(kSurfaceSlack * need)) << "more than the bound in memory";
       int left = 0;
       for (int y = 0; y < dc->Height(); ++y)
         for (int x = 0; x < dc->Width(); ++x) left += dc->GetPixel(x, y) != background;
