@@ -1,6 +1,6 @@
-# Runs the cross-built pelora-render under the emulator and the native
-# pelora-render with the same options and fails unless the two files are
-# equal byte for byte.
+# Runs the cross-built pelora-render (the Windows one under Wine, the arm64
+# one under qemu-user) and the native pelora-render with the same options
+# and fails unless the two files are equal byte for byte.
 #
 #   cmake -DEMULATOR=... -DTOOL=... -DHOST_TOOL=... -DPICTURE=scene|test-pattern
 #         -DFORMAT=png|ppm -DWORK_DIR=... -P same_image.cmake
