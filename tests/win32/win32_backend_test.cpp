@@ -274,7 +274,9 @@ TEST_F(Win32Dialog, SurfaceIsKeptUntilTheClientSizeChanges) {
 // that it is given back for a DIB of the size. What every size held stays
 // where it overlaps the next; what lay beyond the smaller size is
 // background when the window grows again, not what the larger size had
-// there.
+// there. The pixels watched beyond the smaller size lie in the margins,
+// outside the square of every size: a paint message that Wine may send as
+// the window grows draws the square again, but only erases the margins.
 TEST_F(Win32Dialog, SurfaceMemoryIsReusedWithinTheLargestSize) {
   CRenderDlg dlg;
   Driver().Run(dlg, [](CDialogBase& d) {
@@ -286,7 +288,13 @@ TEST_F(Win32Dialog, SurfaceMemoryIsReusedWithinTheLargestSize) {
     // Compared with the top byte set: GDI's erase leaves it 0, the fill of a
     // new size sets it.
     const std::uint32_t background = dc->GetPixel(999, 799) | 0xFF000000u;
-    ASSERT_NE(dc->GetPixel(850, 700), background);
+    // Beyond the smaller width within its height, and beyond both; right of
+    // the square, which ends at x = 899 at every size here.
+    const ColorRef mark = 0x0000FF;
+    dc->SetPixel(950, 100, mark);
+    dc->SetPixel(950, 795, mark);
+    ASSERT_NE(dc->GetPixel(950, 100) | 0xFF000000u, background);
+    ASSERT_NE(dc->GetPixel(950, 795) | 0xFF000000u, background);
     d.ReleaseDC(dc);
 
     // Within half the DIB's words it is kept; below, a new DIB of the size
@@ -314,8 +322,8 @@ TEST_F(Win32Dialog, SurfaceMemoryIsReusedWithinTheLargestSize) {
       d.ReleaseDC(dc);
     }
     dc = d.GetDC();
-    EXPECT_EQ(dc->GetPixel(850, 700) | 0xFF000000u, background) << "beyond the smaller sizes";
-    EXPECT_EQ(dc->GetPixel(700, 100) | 0xFF000000u, background);
+    EXPECT_EQ(dc->GetPixel(950, 795) | 0xFF000000u, background) << "beyond the smaller sizes";
+    EXPECT_EQ(dc->GetPixel(950, 100) | 0xFF000000u, background) << "beyond the smaller width";
     d.ReleaseDC(dc);
     Driver().Click(d, kIdOk);
   });
