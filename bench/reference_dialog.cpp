@@ -18,48 +18,16 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <algorithm>
-#include <cstdint>
 #include <utility>
 
 #include "frame_buffer.h"
+#include "reference_pictures.h"
 #include "qt_dialog_template.h"
 #include "resource.h"
 #include "resources.h"
 #include "scene.h"
 
 namespace {
-
-// Where the program draws its square, in the client area's pixels.
-constexpr int kLeft = 120;
-constexpr int kTop = 10;
-constexpr int kMarginRight = 10;
-constexpr int kMarginBottom = 10;
-
-// The frame buffer as it is now, one QImage pixel per frame buffer pixel.
-QImage CopyFrameBuffer() {
-  QImage image(IMAGE_SIZE, IMAGE_SIZE, QImage::Format_RGB32);
-  const std::uint8_t* buf = GetImage();
-  for (int row = 0; row < IMAGE_SIZE; ++row) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
-    for (int col = 0; col < IMAGE_SIZE; ++col) {
-      const std::uint8_t* pixel = buf + (row * IMAGE_SIZE + col) * PIXEL_BYTES;
-      line[col] = qRgb(pixel[0], pixel[1], pixel[2]);
-    }
-  }
-  return image;
-}
-
-// The side x side view of source that the program's display shows.
-QImage NearestView(const QImage& source, int side) {
-  QImage view(side, side, QImage::Format_RGB32);
-  for (int y = 0; y < side; ++y) {
-    const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(y * IMAGE_SIZE / side));
-    auto* to = reinterpret_cast<QRgb*>(view.scanLine(y));
-    for (int x = 0; x < side; ++x) to[x] = from[x * IMAGE_SIZE / side];
-  }
-  return view;
-}
 
 class CReferenceDialog : public QDialog {
  public:
@@ -81,7 +49,7 @@ class CReferenceDialog : public QDialog {
 
  protected:
   void resizeEvent(QResizeEvent* e) override {
-    const int side = std::max(std::min(height() - kTop - kMarginBottom, width() - kLeft - kMarginRight), 0);
+    const int side = SquareSide(width(), height());
     m_label.setGeometry(kLeft, kTop, side, side);
     if (side > 0) {
       const QImage triangle = NearestView(m_rendered, side);
