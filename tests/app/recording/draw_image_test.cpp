@@ -12,6 +12,19 @@
 
 namespace {
 
+// Runs check once on every fill kernel set this machine has, each chosen in
+// turn, then chooses again the set the program had chosen, also when an
+// ASSERT ended check early.
+void ForEachFillKernelSet(const std::function<void()>& check) {
+  const FillKernelSet chosen = CurrentFillKernelSet();
+  for (const FillKernelSet set : {FillKernelSet::kPortable, FillKernelSet::kSse2, FillKernelSet::kAvx2}) {
+    if (!UseFillKernelSet(set)) continue;
+    SCOPED_TRACE(FillKernelSetName(set));
+    check();
+  }
+  UseFillKernelSet(chosen);
+}
+
 // Every source pixel a colour of its own, from its row and column, so that
 // a pixel taken from a neighbour shows.
 class DrawImageTest : public DialogTest {
@@ -120,10 +133,7 @@ TEST_F(DrawImageTest, FastPathEqualsThePerPixelPath) {
       {"s = 2048", 2178, 2068, 96},   {"s = 577, 120 dpi", 740, 603, 120},
       {"s = 512 at 144 dpi", 707, 542, 144}, {"s = 1024 at 192 dpi", 1284, 1064, 192},
   };
-  const FillKernelSet chosen = CurrentFillKernelSet();
-  for (const FillKernelSet set : {FillKernelSet::kPortable, FillKernelSet::kSse2, FillKernelSet::kAvx2}) {
-    if (!UseFillKernelSet(set)) continue;
-    SCOPED_TRACE(FillKernelSetName(set));
+  ForEachFillKernelSet([&] {
     for (const Row& row : rows) {
       SCOPED_TRACE(row.name);
       const std::vector<std::uint32_t> fast = Drawn(row.width, row.height, DrawImage, row.dpi);
@@ -137,8 +147,7 @@ TEST_F(DrawImageTest, FastPathEqualsThePerPixelPath) {
             << "nothing drawn";
       }
     }
-  }
-  UseFillKernelSet(chosen);
+  });
 }
 
 // A square cut by the surface's edges, the left one included (an odd
@@ -157,10 +166,7 @@ TEST_F(DrawImageTest, SquareCutByTheSurfaceEqualsThePerPixelPath) {
       {"shrunk to 300, cut", {-7, 3, 300}, 250, 280},
       {"stretched to 700, cut", {-9, -4, 700}, 650, 800},
   };
-  const FillKernelSet chosen = CurrentFillKernelSet();
-  for (const FillKernelSet set : {FillKernelSet::kPortable, FillKernelSet::kSse2, FillKernelSet::kAvx2}) {
-    if (!UseFillKernelSet(set)) continue;
-    SCOPED_TRACE(FillKernelSetName(set));
+  ForEachFillKernelSet([&] {
     for (const Row& row : rows) {
       SCOPED_TRACE(row.name);
       const std::size_t size = static_cast<std::size_t>(row.width) * static_cast<std::size_t>(row.height);
@@ -181,8 +187,7 @@ TEST_F(DrawImageTest, SquareCutByTheSurfaceEqualsThePerPixelPath) {
       EXPECT_EQ(drawn.right, std::min(row.area.left + row.area.side, row.width));
       EXPECT_EQ(drawn.bottom, std::min(row.area.top + row.area.side, row.height));
     }
-  }
-  UseFillKernelSet(chosen);
+  });
 }
 
 TEST(ImageSideTest, MarginsScaleWithTheResolution) {
