@@ -23,6 +23,10 @@ void PrintError(const std::string& line) {
 }
 
 int wmain(int argc, wchar_t** argv) {
+  // DLLs from the system folder only, never from the tool's own folder: the
+  // tool imports only kernel32 and the C runtime, and whatever they load
+  // later is looked for there alone.
+  if (!SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) return 1;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(Utf8(argv[i]));
   return PeloraRender(args);

@@ -4,4 +4,14 @@
 
 #include "platform/platform.h"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return RunApplication(0, nullptr); }
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // DLLs from the system folder only, never from the program's own folder
+  // (a Downloads folder, say, where anyone's file may lie beside it). The
+  // backend's DLLs are delay-loaded, each loaded on first use, after this.
+  if (!SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) return 1;
+  // Wine's imm32 and uxtheme delay-load ole32 and msimg32 along the old
+  // order, the program's folder first, whatever was set above: loaded now,
+  // from the system folder, each is found already loaded then.
+  for (const wchar_t* dll : {L"ole32.dll", L"msimg32.dll"}) LoadLibraryW(dll);
+  return RunApplication(0, nullptr);
+}
