@@ -9,9 +9,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // (a Downloads folder, say, where anyone's file may lie beside it). The
   // backend's DLLs are delay-loaded, each loaded on first use, after this.
   if (!SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) return 1;
-  // Wine's imm32 and uxtheme delay-load ole32 and msimg32 along the old
-  // order, the program's folder first, whatever was set above: loaded now,
-  // from the system folder, each is found already loaded then.
+  // Under Wine, imm32 and uxtheme load ole32 and msimg32 when they first
+  // need them along the old order, the program's folder first, whatever was
+  // set above: loaded now, from the system folder, and kept, each is then
+  // found loaded.
   for (const wchar_t* dll : {L"ole32.dll", L"msimg32.dll"}) LoadLibraryW(dll);
   return RunApplication(0, nullptr);
 }
