@@ -600,6 +600,27 @@ const Row kRows[] = {
      .err = "pelora-render: cannot write 'link.png': no such file or directory",
      .target_is_link = true, .entries = {"link.png"}},
 
+    // Names in messages: a control character or a byte that is not UTF-8
+    // is shown as \xNN, so a name cannot drive the terminal; well-formed
+    // UTF-8 is shown as it is.
+    {.name = "NameWithBytesNotUtf8", .args = {"caf\xe9/out.png"}, .status = 1,
+     .err = "pelora-render: cannot write 'caf\\xe9/out.png': no such file or directory\n"},
+    {.name = "NameWithEscapeAndBell", .args = {"x\x1b[31mRED\x1b]0;title\x07.gif"}, .status = 2,
+     .err = "pelora-render: cannot tell the format of 'x\\x1b[31mRED\\x1b]0;title\\x07.gif':"},
+    {.name = "OptionWithANewline", .args = {"--fo\no", "a.png"}, .status = 2,
+     .err = "pelora-render: unknown option '--fo\\x0ao'\n"},
+    {.name = "FormatWithDelete", .args = {"--format", "p\x7fng", "out.png"}, .status = 2,
+     .err = "pelora-render: unknown format 'p\\x7fng':"},
+    {.name = "SecondOutputWithAC1Control", .args = {"a.png", "b\xc2\x9b" "31m.png"}, .status = 2,
+     .err = "pelora-render: unexpected argument 'b\\xc2\\x9b31m.png'"},
+    {.name = "NameWithASurrogateAndAnOverlongForm", .args = {"\xed\xa0\x80\xc0\xaf.bmp"},
+     .status = 2,
+     .err = "pelora-render: cannot tell the format of '\\xed\\xa0\\x80\\xc0\\xaf.bmp':"},
+    {.name = "FormatEndingInAnUnfinishedCharacter", .args = {"--format=png\xe2\x82", "a.png"},
+     .status = 2, .err = "pelora-render: unknown format 'png\\xe2\\x82':"},
+    {.name = "Utf8NameAsItIs", .args = {"画像\xf0\x9f\x8e\xa8.bmp"}, .status = 2,
+     .err = "pelora-render: cannot tell the format of '画像\xf0\x9f\x8e\xa8.bmp':"},
+
     // A usage error: status 2, and nothing is written.
     {.name = "NoArguments", .status = 2, .err = "pelora-render: missing OUTPUT"},
     {.name = "TestPatternWithoutOutput", .args = {"--test-pattern"}, .status = 2,
