@@ -33,9 +33,15 @@ if(NOT pelora_env_compile MATCHES "-f(no-)?stack-protector")
   add_compile_options(-fstack-protector-strong)
 endif()
 if(NOT pelora_env_compile MATCHES "_FORTIFY_SOURCE")
+  # Level 3 checks the calls whose sizes are known only as the program
+  # runs too (glibc 2.34 and later); mingw-w64's headers know level 2.
   # Undefined first, in case the compiler defines a level of its own.
+  set(pelora_fortify_level 3)
+  if(WIN32)
+    set(pelora_fortify_level 2)
+  endif()
   add_compile_options($<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE>
-                      $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+                      $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=${pelora_fortify_level}>)
 endif()
 
 if(WIN32)
