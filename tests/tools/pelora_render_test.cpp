@@ -208,6 +208,7 @@ struct Row {
   int interrupt = 0;
   InterruptAt interrupt_at = InterruptAt::kFirstWrite;
   bool interrupt_ignored = false;
+  Arrange meanwhile = nullptr;  // run at the moment of interrupt, in its place
   const char* stdout_path = nullptr;  // instead of a file of the test's
   // ... then it exits with this status and leaves this. An existing target
   // keeps its owner, group and mode, replaced or not.
@@ -265,6 +266,7 @@ class PeloraRenderTest : public ::testing::Test {
     run.interrupt = row.interrupt;
     run.interrupt_at = row.interrupt_at;
     run.interrupt_ignored = row.interrupt_ignored;
+    if (row.meanwhile != nullptr) run.meanwhile = [&] { row.meanwhile(work_); };
     if (row.unprivileged && IsRoot()) {
       const User caller = Unprivileged();
       run.uid = caller.uid;
@@ -723,6 +725,64 @@ TEST_F(PeloraRenderTest, ReplacedFileKeepsItsMode) {
     EXPECT_EQ(mode, fs::status(work_ / "out.ppm").permissions() & fs::perms::mask);
     EXPECT_NE(kOld, ReadFile(work_ / "out.ppm"));
     fs::remove(work_ / "out.ppm");
+  }
+}
+
+// The name is looked up once; if it holds something else by the time the
+// image is written (another program renamed a file over it, removed it, or
+// made it), the tool refuses and leaves it as the other program left it.
+constexpr const char* kTheirs = "another program's file";
+TEST_F(PeloraRenderTest, NameChangedWhileWritingIsLeftAsItIs) {
+  struct Case {
+    const char* name;
+    Arrange before;
+    std::vector<std::string> args;
+    Arrange meanwhile;
+    const char* changed;  // the name the other program changed
+    bool exists_after;    // holding kTheirs
+    std::set<std::string> entries;
+  };
+  const Case cases[] = {
+      {"ReplacedByAnotherFile", [](const fs::path& work) { WriteFile(work / "out.ppm", kOld); },
+       {"out.ppm"},
+       [](const fs::path& work) {
+         WriteFile(work / "theirs", kTheirs);
+         fs::rename(work / "theirs", work / "out.ppm");
+       },
+       "out.ppm", true, {"out.ppm"}},
+      {"Removed", [](const fs::path& work) { WriteFile(work / "out.ppm", kOld); }, {"out.ppm"},
+       [](const fs::path& work) { fs::remove(work / "out.ppm"); }, "out.ppm", false, {}},
+      {"MadeWhereNoneWas", [](const fs::path&) {}, {"out.ppm"},
+       [](const fs::path& work) { WriteFile(work / "out.ppm", kTheirs); }, "out.ppm", true,
+       {"out.ppm"}},
+      {"LinkedFileReplaced",
+       [](const fs::path& work) {
+         WriteFile(work / "target.ppm", kOld);
+         fs::create_symlink("target.ppm", work / "link.ppm");
+       },
+       {"link.ppm"},
+       [](const fs::path& work) {
+         WriteFile(work / "theirs", kTheirs);
+         fs::rename(work / "theirs", work / "target.ppm");
+       },
+       "target.ppm", true, {"link.ppm", "target.ppm"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.before(work_);
+    const Result r = Run({.name = c.name, .args = c.args, .meanwhile = c.meanwhile});
+    EXPECT_TRUE(r.tool.interrupted) << "the tool never wrote";
+    EXPECT_EQ(1, r.tool.status);
+    EXPECT_EQ("pelora-render: cannot write '" + c.args[0] +
+                  "': it was changed, moved or removed while the image was being written, so it "
+                  "was left as it is\n",
+              r.err);
+    EXPECT_EQ(c.exists_after, fs::exists(work_ / c.changed));
+    if (c.exists_after) {
+      EXPECT_TRUE(ReadFile(work_ / c.changed) == kTheirs) << "the other program's file was replaced";
+    }
+    EXPECT_EQ(c.entries, Entries()) << "a temporary file was left";
+    for (const auto& entry : fs::directory_iterator(work_)) fs::remove(entry.path());
   }
 }
 
