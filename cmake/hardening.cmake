@@ -45,6 +45,11 @@ if(NOT pelora_env_compile MATCHES "_FORTIFY_SOURCE")
 endif()
 
 if(WIN32)
+  # mingw-w64's guard and checked functions are in libssp, which the
+  # compiler links only when the link itself is told.
+  if(NOT pelora_env_compile MATCHES "-f(no-)?stack-protector")
+    add_link_options(-fstack-protector-strong)
+  endif()
   return()
 endif()
 

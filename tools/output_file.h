@@ -34,7 +34,15 @@ std::string WriteStandardOutput(std::span<const std::uint8_t> data);
 //   the new file those (only root may give a file to another user), the
 //   file is refused too. A new file gets the permissions the umask allows.
 // - A symbolic link is followed (through any chain of links) and the file it
-//   names is replaced in that way; the link itself stays.
+//   names is replaced in that way; the link itself stays. On POSIX systems,
+//   in a sticky folder that everyone may write (/tmp), only a link of the
+//   caller's or of the folder owner's is followed, as the kernel's
+//   protected_symlinks rule has it; another's is refused ("permission
+//   denied").
+// - On POSIX systems the name is looked up once, and the owner, group and
+//   mode come from what that lookup found. If the name holds anything else
+//   by the time the new file would be renamed over it, the write is refused
+//   and the name left as it is.
 // - A device or named pipe that exists (/dev/null, a FIFO) is written in
 //   place, as the shell's ">" would.
 // - A directory is refused ("is a directory").
