@@ -355,6 +355,7 @@ std::string ReplaceFile(const Place& place, const FileMetadata& metadata,
 std::string WriteInPlace(const Place& place, std::span<const std::uint8_t> data) {
   const int fd = ::openat(place.folder.get(), place.name.c_str(),
                           O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == ELOOP) return kChangedMeanwhile;  // a link now
   if (fd < 0) return Reason(errno);
   struct stat st;
   if (::fstat(fd, &st) != 0 || !SameFile(st, place.st)) {
