@@ -1,6 +1,7 @@
 // pelora-render: renders the scene (or the test pattern) and writes the
 // 512 x 512 image as PNG or binary PPM to a file or to standard output.
-// The usage text below is the reference; docs/man/pelora-render.1 follows it.
+// Its rules are written once, in docs/man/pelora-render.1; the usage text
+// below sums them up, and a test holds its options to the page's.
 
 #include <cctype>
 #include <cstdint>
