@@ -111,14 +111,20 @@ class OutputRaceTest : public ::testing::Test {
     ASSERT_LE(0, flipper_);
     if (flipper_ == 0) {
       ::close(ready[0]);
+      // On failure: the step that failed and its errno, for the parent.
+      const auto fail = [&](int step) {
+        const int report[2] = {step, errno};
+        (void)!::write(ready[1], report, sizeof report);
+        ::_exit(1);
+      };
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (::getppid() != parent) ::_exit(1);
       if (::setgroups(0, nullptr) != 0 || ::setresgid(other_gid_, other_gid_, other_gid_) != 0 ||
           ::setresuid(other_uid_, other_uid_, other_uid_) != 0) {
-        ::_exit(2);
+        fail(1);
       }
       const int folder = ::open(shared_.c_str(), O_PATH | O_DIRECTORY);
-      if (folder < 0) ::_exit(3);
+      if (folder < 0) fail(2);
       for (const Entry& entry : race.entries) {
         int made = -1;
         if (entry.kind == Entry::kFolder) made = ::mkdirat(folder, entry.name, 0777);
@@ -130,16 +136,23 @@ class OutputRaceTest : public ::testing::Test {
           if (made >= 0) ::fchmod(made, 0666);
           if (made >= 0) made = ::close(made);
         }
-        if (made < 0) ::_exit(4);
+        if (made < 0) fail(3);
       }
-      if (::write(ready[1], "r", 1) != 1) ::_exit(5);
+      const int ready_report[2] = {0, 0};
+      if (::write(ready[1], ready_report, sizeof ready_report) != sizeof ready_report) ::_exit(1);
       for (;;) ::renameat2(folder, race.flipped, folder, race.other, RENAME_EXCHANGE);
     }
     ::close(ready[1]);
-    char byte = 0;
-    const ssize_t n = ::read(ready[0], &byte, 1);
+    int report[2] = {-1, 0};
+    const ssize_t n = ::read(ready[0], report, sizeof report);
     ::close(ready[0]);
-    ASSERT_EQ(1, n) << "the other user's process could not set up its entries";
+    ASSERT_EQ(static_cast<ssize_t>(sizeof report), n) << "the other user's process ended at once";
+    const char* const steps[] = {"", "could not become the other user", "cannot reach the shared folder",
+                                 "could not make its entries there"};
+    ASSERT_EQ(0, report[0]) << "the other user " << steps[report[0]] << " (" << shared_.string()
+                            << "): " << std::strerror(report[1])
+                            << ". The temporary folder (TMPDIR) must be one every user may pass"
+                               " through, as /tmp is.";
   }
 
   void StopFlipping() {
