@@ -82,7 +82,9 @@ std::string Utf8(const wchar_t* wide) {
   std::string utf8;
   for (; *wide != L'\0'; ++wide) {
     if (IsHigh(wide[0]) && IsLow(wide[1])) {
-      AppendUtf8(0x10000 + ((char32_t{wide[0]} - 0xD800) << 10) + (char32_t{wide[1]} - 0xDC00), &utf8);
+      const char32_t high = char32_t{wide[0]} - 0xD800;
+      const char32_t low = char32_t{wide[1]} - 0xDC00;
+      AppendUtf8(0x10000 + (high << 10) + low, &utf8);
       ++wide;
     } else {
       AppendUtf8(char32_t{wide[0]}, &utf8);

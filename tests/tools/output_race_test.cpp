@@ -147,7 +147,8 @@ class OutputRaceTest : public ::testing::Test {
     const ssize_t n = ::read(ready[0], report, sizeof report);
     ::close(ready[0]);
     ASSERT_EQ(static_cast<ssize_t>(sizeof report), n) << "the other user's process ended at once";
-    const char* const steps[] = {"", "could not become the other user", "cannot reach the shared folder",
+    const char* const steps[] = {"", "could not become the other user",
+                                 "cannot reach the shared folder",
                                  "could not make its entries there"};
     ASSERT_EQ(0, report[0]) << "the other user " << steps[report[0]] << " (" << shared_.string()
                             << "): " << std::strerror(report[1])
@@ -188,7 +189,7 @@ class OutputRaceTest : public ::testing::Test {
 
       struct stat now;
       ASSERT_EQ(0, ::lstat(secret.c_str(), &now)) << "run " << i << ": the file is gone";
-      ASSERT_EQ(std::make_pair(before.st_dev, before.st_ino), std::make_pair(now.st_dev, now.st_ino))
+      ASSERT_TRUE(before.st_dev == now.st_dev && before.st_ino == now.st_ino)
           << "run " << i << ": the file was replaced (now owner " << now.st_uid << ", mode 0"
           << std::oct << (now.st_mode & 07777) << ")";
       ASSERT_EQ(std::make_pair(0u, 0u), std::make_pair(now.st_uid, now.st_gid))

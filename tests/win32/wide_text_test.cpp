@@ -21,7 +21,8 @@ struct Name {
 TEST(WideTextTest, EveryNameComesBackAsGivenAndShowsEscapedWhereNotUtf8) {
   const Name names[] = {
       {"ASCII", L"out.png", "out.png", "out.png"},
-      {"kanji", L"\x753b\x50cf.png", "\xe7\x94\xbb\xe5\x83\x8f.png", "\xe7\x94\xbb\xe5\x83\x8f.png"},
+      {"kanji", L"\x753b\x50cf.png", "\xe7\x94\xbb\xe5\x83\x8f.png",
+       "\xe7\x94\xbb\xe5\x83\x8f.png"},
       {"a pair of surrogates", L"\xd83c\xdfa8", "\xf0\x9f\x8e\xa8", "\xf0\x9f\x8e\xa8"},
       {"a high surrogate alone", L"a\xd800.png", "a\xed\xa0\x80.png", "a\\xed\\xa0\\x80.png"},
       {"a low surrogate alone, last", L"a\xdfff", "a\xed\xbf\xbf", "a\\xed\\xbf\\xbf"},

@@ -34,7 +34,8 @@ bool UsableDpi(const QString& text) {
 // line) or a byte that is not UTF-8 written as \xNN.
 QString Shown(const char* variable) {
   const QByteArray value = qgetenv(variable);
-  return QString::fromStdString(ShownText(std::string_view(value.constData(), static_cast<std::size_t>(value.size()))));
+  const std::string_view bytes(value.constData(), static_cast<std::size_t>(value.size()));
+  return QString::fromStdString(ShownText(bytes));
 }
 
 }  // namespace
@@ -58,7 +59,8 @@ QString UnusableScaleSetting() {
   for (const Setting& setting : settings) {
     const QString value = qEnvironmentVariable(setting.variable);
     if (!value.isEmpty() && !setting.usable(value)) {
-      return QStringLiteral("%1=%2: %3").arg(QLatin1StringView(setting.variable), Shown(setting.variable), setting.rule);
+      return QStringLiteral("%1=%2: %3")
+          .arg(QLatin1StringView(setting.variable), Shown(setting.variable), setting.rule);
     }
   }
   return {};
