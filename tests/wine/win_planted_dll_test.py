@@ -24,11 +24,12 @@ from wine_program import ABOUT_CAPTION, WineProgram, probe, windows
 from x_session import wait_until
 
 # The DLLs Windows maps from its known DLLs whatever lies beside a program:
-# the two the programs import (kernel32, which no program can delay-load,
-# and msvcrt, on which the C runtime is built) and kernelbase, which
-# kernel32 imports. The programs load every other DLL later, from the
+# those the programs import (kernel32, which no program can delay-load;
+# msvcrt, on which the C runtime is built; advapi32, whose random numbers
+# the stack protector's guard takes before the program starts) and those
+# these import in turn. The programs load every other DLL later, from the
 # system folder alone.
-KNOWN_DLLS = {"kernel32.dll", "kernelbase.dll", "msvcrt.dll"}
+KNOWN_DLLS = {"kernel32.dll", "msvcrt.dll", "advapi32.dll", "kernelbase.dll", "sechost.dll", "ucrtbase.dll"}
 
 # Wine's line for each module it maps (WINEDEBUG=+loaddll).
 LOADED = re.compile(r'Loaded L"([^"]+)" at [0-9A-Fa-f]+: (native|builtin)')
