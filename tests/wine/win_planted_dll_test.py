@@ -29,7 +29,8 @@ from x_session import wait_until
 # the stack protector's guard takes before the program starts) and those
 # these import in turn. The programs load every other DLL later, from the
 # system folder alone.
-KNOWN_DLLS = {"kernel32.dll", "msvcrt.dll", "advapi32.dll", "kernelbase.dll", "sechost.dll", "ucrtbase.dll"}
+KNOWN_DLLS = {"kernel32.dll", "msvcrt.dll", "advapi32.dll",
+              "kernelbase.dll", "sechost.dll", "ucrtbase.dll"}
 
 # Wine's line for each module it maps (WINEDEBUG=+loaddll).
 LOADED = re.compile(r'Loaded L"([^"]+)" at [0-9A-Fa-f]+: (native|builtin)')
@@ -152,7 +153,8 @@ class PlantedDllTest(unittest.TestCase):
                 shutil.copy(os.environ["PELORA_LOAD_BY_NAME_EXE"], control)
                 done = subprocess.run([wine_session.WINE, control, *sorted(names)], env=env,
                                       stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
-                self.assertEqual(self.ran(folder, clear=True), sorted(names), "planted DLLs load_by_name.exe ran")
+                self.assertEqual(self.ran(folder, clear=True), sorted(names),
+                                 "planted DLLs load_by_name.exe ran")
                 self.assertEqual(done.returncode, 0)
                 os.remove(control)
 
@@ -164,7 +166,8 @@ class PlantedDllTest(unittest.TestCase):
                     failure = e
                 from_folder = [path for path, how in loaded(trace)
                                if how == "native" and not path.lower().endswith(".exe")]
-                self.assertEqual(self.ran(folder), [], f"planted DLLs that ran; mapped from the folder: {from_folder}")
+                self.assertEqual(self.ran(folder), [],
+                                 f"planted DLLs that ran; mapped from the folder: {from_folder}")
                 self.assertEqual(from_folder, [], "DLLs mapped from the program's folder")
                 if failure:
                     raise failure
