@@ -42,6 +42,16 @@ OPENBOX_RC = os.path.join(_HERE, "openbox-rc.xml")
 FONT_REPLACEMENTS = {"ＭＳ Ｐゴシック": "IPAPGothic"}
 FONT_FILE = "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf"
 
+# Programs whose windows Wine keeps to itself, out of the window manager's
+# hands. The Win32 backend's in-process tests size a window with SetWindowPos
+# and read the size straight back, as on Windows, where the system itself
+# manages the windows. A window openbox manages takes the size only once
+# openbox has answered, and Wine 8 takes openbox's answers as they come: one
+# that comes late, to the request before, sizes the window back (Wine tells
+# stale answers by request number, and a late one carries a newer number).
+# Sizing a window of its own, Wine asks the X server directly.
+UNMANAGED_PROGRAMS = ("pelora_win32_tests.exe",)
+
 BOOT_TIMEOUT = 120.0  # seconds for a new prefix
 
 # What every prefix of the tests loads in place of Wine's own: no Mono, no
@@ -165,6 +175,8 @@ class WinePrefix:
         try:
             self._boot()
             keys = {r"HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements": dict(FONT_REPLACEMENTS)}
+            for program in UNMANAGED_PROGRAMS:
+                keys[rf"HKEY_CURRENT_USER\Software\Wine\AppDefaults\{program}\X11 Driver"] = {"Managed": "N"}
             if dpi:
                 keys[r"HKEY_CURRENT_USER\Control Panel\Desktop"] = {"LogPixels": int(dpi)}
             self.import_reg(keys)
