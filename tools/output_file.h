@@ -23,5 +23,6 @@ std::string WriteStandardOutput(std::span<const std::uint8_t> data);
 // in lower case, or "". How a file is replaced (whole or not at all, through
 // a hidden temporary file beside it), what is refused and what a signal
 // does are pelora-render's rules, written once in docs/man/pelora-render.1
-// (DESCRIPTION and EXIT STATUS); each system's file here keeps them.
+// (DESCRIPTION, EXIT STATUS and SECURITY); each system's file here keeps
+// them.
 std::string WriteOutputFile(const std::string& path, std::span<const std::uint8_t> data);
