@@ -4,7 +4,9 @@ with it, and the image stays nearest-neighbour and crisp, pixel for pixel."""
 
 import unittest
 
-from wine_program import WineProgram, frame_buffer_picture, image_area, picture_problem, set_dpi
+from image import image_area, picture_problem
+from pelora_facts import IDC_RENDER
+from wine_program import WineProgram, frame_buffer_picture, set_dpi
 
 # (dpi, the client area the dialog manager makes of 326 x 273 dialog units
 # in the dialog font at that resolution)
@@ -28,13 +30,13 @@ class DpiTest(unittest.TestCase):
                 self.addCleanup(app.close)
                 app.wait_focus()
                 self.assertEqual((app.window.width, app.window.height), client)
-                render = app.button("Render")
+                render = app.button(IDC_RENDER)
                 left, top, side = image_area(*client, dpi)
                 self.assertLess(render.x + render.width, left, "the buttons reach the image")
                 for name, source in (("test pattern", self.test_pattern), ("rendered", self.rendered)):
                     if source is self.rendered:
                         app.click_control(render)
-                    problem = app.wait_picture(lambda shot: picture_problem(shot, source, dpi))
+                    problem = app.wait_picture(lambda shot: picture_problem(shot, source, dpi=dpi))
                     self.assertIsNone(problem, f"{name} at {dpi} dpi, square {side} at ({left}, {top})")
                 app.close()
 
