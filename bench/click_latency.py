@@ -79,7 +79,7 @@ if __name__ == "__main__":
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 
 import x_session  # noqa: E402
-from image import client_size, image_side  # noqa: E402
+from display import client_size, image_side  # noqa: E402
 from pelora_app import BUTTON_COLUMN, PROGRAM_ENV, PeloraApp, button_rect, find_buttons  # noqa: E402
 from pelora_facts import IDC_RENDER, MARGIN_LEFT, MARGIN_TOP, TRIANGLE_COLOUR  # noqa: E402
 from program_case import WINDOW_POS  # noqa: E402

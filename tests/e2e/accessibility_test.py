@@ -18,7 +18,7 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
-from image import ONE_TO_ONE, image_side  # noqa: E402
+from display import ONE_TO_ONE, image_side  # noqa: E402
 from pelora_app import PROGRAM_ENV, PeloraApp, program_path  # noqa: E402
 from pelora_facts import (ABOUT_BOX, IDC_RENDER, IDOK, IDS_APPICON_NAME, IDS_PICTURE_PATTERN,  # noqa: E402
                           IDS_PICTURE_PATTERN_DESCRIPTION, IDS_PICTURE_SCENE, IDS_PICTURE_SCENE_DESCRIPTION,

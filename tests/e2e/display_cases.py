@@ -2,7 +2,7 @@
 under Wine: the client areas its square is checked at, and the ways
 "Render" is pressed."""
 
-from image import ONE_TO_ONE, client_size
+from display import ONE_TO_ONE, client_size
 from pelora_facts import IDC_RENDER, RENDER_DIALOG
 
 # Client areas (width, height) and what bounds the square in each.

@@ -5,7 +5,7 @@ column, the frame buffer drawn into the largest square that fits, and
 import unittest
 
 from display_cases import SIZES, WAYS
-from image import ONE_TO_ONE
+from display import ONE_TO_ONE
 from pelora_facts import IDC_RENDER, MARGIN_LEFT, RENDER_DIALOG
 from program_case import ProgramCase
 

@@ -1,10 +1,6 @@
-"""RGB pictures for the end-to-end checks, on X11, Wayland and under Wine:
-P6 PPM files and screenshots, where the program draws its frame buffer in a
-client area and its nearest-neighbour view of it there, and comparisons that
-say where two pictures differ."""
-
-from pelora_facts import (DEFAULT_DPI, IMAGE_SIZE, MARGIN_BOTTOM, MARGIN_LEFT, MARGIN_RIGHT,
-                          MARGIN_TOP)
+"""RGB pictures for the end-to-end checks: P6 PPM files and screenshots, the
+nearest-neighbour view the program's display shows of its frame buffer, and
+comparisons that say where two pictures differ."""
 
 
 class Image:
@@ -57,35 +53,6 @@ class Image:
         rows = (self.data[((y + r) * self.width + x) * 3:((y + r) * self.width + x + width) * 3]
                 for r in range(height))
         return Image(width, height, b"".join(rows))
-
-
-def scaled_margin(margin, dpi=DEFAULT_DPI):
-    """A margin at that resolution: scaled by dpi / 96, halves rounded up."""
-    return (margin * dpi + DEFAULT_DPI // 2) // DEFAULT_DPI
-
-
-def image_area(client_width, client_height, dpi=DEFAULT_DPI):
-    """(left, top, side) of the square the program draws the frame buffer
-    into in a client area of that size; side 0 when none fits."""
-    left, top = scaled_margin(MARGIN_LEFT, dpi), scaled_margin(MARGIN_TOP, dpi)
-    side = min(client_height - top - scaled_margin(MARGIN_BOTTOM, dpi),
-               client_width - left - scaled_margin(MARGIN_RIGHT, dpi))
-    return left, top, max(side, 0)
-
-
-def image_side(client_width, client_height, dpi=DEFAULT_DPI):
-    """Edge of the square the program draws the frame buffer into."""
-    return image_area(client_width, client_height, dpi)[2]
-
-
-def client_size(side, dpi=DEFAULT_DPI):
-    """The smallest client area (width, height) whose square has that side."""
-    return (side + scaled_margin(MARGIN_LEFT, dpi) + scaled_margin(MARGIN_RIGHT, dpi),
-            side + scaled_margin(MARGIN_TOP, dpi) + scaled_margin(MARGIN_BOTTOM, dpi))
-
-
-# A client area in which the frame buffer is shown one to one.
-ONE_TO_ONE = client_size(IMAGE_SIZE)
 
 
 def scaled_view(source, side):
@@ -141,30 +108,3 @@ def off_colour(picture, colour, rects):
                     if first is None:
                         first = (left + x, y, tuple(part[x * 3:x * 3 + 3]))
     return (wrong, first) if wrong else None
-
-
-def picture_problem(shot, source, background=None, dpi=DEFAULT_DPI, outside=True):
-    """None when the client area shot shows the frame buffer image source in
-    its square as the program's display does, pixel for pixel, and (when
-    outside) plain background elsewhere right of the buttons' column;
-    otherwise what is wrong. The background is the shot's bottom-right
-    pixel unless given."""
-    left, top, side = image_area(shot.width, shot.height, dpi)
-    if side:
-        problem = difference(shot.crop(left, top, side, side), scaled_view(source, side),
-                             f"the {side}x{side} square at ({left}, {top})")
-        if problem:
-            return problem
-    if not outside:
-        return None
-    if background is None:
-        background = shot.pixel(shot.width - 1, shot.height - 1)
-    right, bottom = left + side, top + side
-    rects = [(left, 0, shot.width - left, top), (right, top, shot.width - right, side),
-             (left, bottom, shot.width - left, shot.height - bottom)]
-    drawn = off_colour(shot, background, rects)
-    if drawn:
-        count, (x, y, colour) = drawn
-        return (f"{count} pixels outside the square are not the background {background}; "
-                f"first at ({x}, {y}): {colour}")
-    return None

@@ -7,7 +7,8 @@ import subprocess
 import tempfile
 import unittest
 
-from image import ONE_TO_ONE, Image, picture_problem
+from display import ONE_TO_ONE, picture_problem
+from image import Image
 from pelora_app import BUTTON_COLUMN, PeloraApp, button_rect, find_buttons
 from x_session import XSession
 

@@ -4,8 +4,7 @@ without ending it, and the check that it still answers after each action."""
 import collections
 import time
 
-from image import picture_problem
-from image import ONE_TO_ONE
+from display import ONE_TO_ONE, picture_problem
 from pelora_app import BUTTON_COLUMN, button_rect, find_buttons
 from pelora_facts import ABOUT_BOX, IDC_RENDER, IDCANCEL, IDOK
 from x_session import SCREEN_HEIGHT, SCREEN_WIDTH, wait_until

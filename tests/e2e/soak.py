@@ -19,7 +19,7 @@ import random
 import sys
 import time
 
-from image import ONE_TO_ONE
+from display import ONE_TO_ONE
 from pelora_app import PeloraApp
 from program_case import WINDOW_POS, render_tool_picture
 from random_input import PING_LIMIT_MS, RandomInput, SoakFailure

@@ -11,7 +11,8 @@ import os
 import tempfile
 import unittest
 
-from image import image_side, picture_problem, scaled_view
+from display import image_side, picture_problem
+from image import scaled_view
 from pelora_facts import MARGIN_LEFT, MARGIN_TOP
 from pelora_app import PROGRAM_ENV, program_path
 from program_case import render_tool_picture

@@ -4,7 +4,7 @@ with it, and the image stays nearest-neighbour and crisp, pixel for pixel."""
 
 import unittest
 
-from image import image_area, picture_problem
+from display import image_area, picture_problem
 from pelora_facts import IDC_RENDER
 from wine_program import WineProgram, frame_buffer_picture, set_dpi
 

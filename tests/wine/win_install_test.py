@@ -16,7 +16,7 @@ import unittest
 
 import pe_file
 import wine_session
-from image import picture_problem
+from display import picture_problem
 from pelora_facts import IDOK
 from wine_program import Control, Display, WineProgram, frame_buffer_picture, probe, wine, windows
 from x_session import spawn, stop_process, wait_until
