@@ -7,7 +7,7 @@ import unittest
 from display_cases import SIZES, WAYS
 from display import ONE_TO_ONE, client_size, image_area, picture_problem
 from pelora_facts import IDC_RENDER, IMAGE_SIZE, MARGIN_LEFT, RENDER_DIALOG
-from wine_program import WineProgram, frame_buffer_picture
+from wine_program import WineProgram, dialog_client, frame_buffer_picture
 
 # No room right of the buttons: every later size exposes all of the image
 # area, and the system repaints it.
@@ -38,9 +38,7 @@ class WindowTest(Case):
     def test_window_and_buttons(self):
         app = self.program()
         self.assertEqual(app.window.caption, RENDER_DIALOG.caption)
-        # 326 x 273 dialog units in the dialog font, "ＭＳ Ｐゴシック" 9 pt as
-        # IPAPGothic: without the font the Japanese texts widen the units.
-        self.assertEqual((app.window.width, app.window.height), (571, 444))
+        self.assertEqual((app.window.width, app.window.height), dialog_client(RENDER_DIALOG))
         buttons = [c for c in app.controls() if c.cls.lower() == "button"]
         self.assertEqual([b.text for b in buttons], [b.text for b in RENDER_DIALOG.buttons()])
         for above, below in zip(buttons, buttons[1:]):

@@ -5,12 +5,8 @@ with it, and the image stays nearest-neighbour and crisp, pixel for pixel."""
 import unittest
 
 from display import image_area, picture_problem
-from pelora_facts import IDC_RENDER
-from wine_program import WineProgram, frame_buffer_picture, set_dpi
-
-# (dpi, the client area the dialog manager makes of 326 x 273 dialog units
-# in the dialog font at that resolution)
-RESOLUTIONS = [(96, (571, 444)), (120, (734, 546)), (144, (897, 683)), (192, (1141, 887))]
+from pelora_facts import IDC_RENDER, RENDER_DIALOG
+from wine_program import FONT_BASE_UNITS, WineProgram, dialog_client, frame_buffer_picture, set_dpi
 
 
 class DpiTest(unittest.TestCase):
@@ -23,7 +19,8 @@ class DpiTest(unittest.TestCase):
         set_dpi(96)
 
     def test_crisp_at_each_resolution(self):
-        for dpi, client in RESOLUTIONS:
+        for dpi in FONT_BASE_UNITS:
+            client = dialog_client(RENDER_DIALOG, dpi)
             with self.subTest(dpi=dpi):
                 set_dpi(dpi)
                 app = WineProgram()
