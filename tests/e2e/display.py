@@ -32,6 +32,21 @@ def client_size(side, dpi=DEFAULT_DPI):
             side + scaled_margin(MARGIN_TOP, dpi) + scaled_margin(MARGIN_BOTTOM, dpi))
 
 
+# The dialog font's base units in pixels (average character width, height)
+# at each resolution: "ＭＳ Ｐゴシック" 9 pt as IPAPGothic measures, the font
+# the Qt build falls back to and the Wine session's replacement. Without it
+# the Japanese texts widen them.
+FONT_BASE_UNITS = {96: (7, 13), 120: (9, 16), 144: (11, 20), 192: (14, 26)}
+
+
+def dialog_client(dialog, dpi=DEFAULT_DPI):
+    """The client area (width, height) in pixels made of a dialog template's
+    size in dialog units: a horizontal unit is a quarter of the base width,
+    a vertical one an eighth of the base height, halves rounded up."""
+    base_x, base_y = FONT_BASE_UNITS[dpi]
+    return (dialog.width * base_x + 2) // 4, (dialog.height * base_y + 4) // 8
+
+
 # A client area in which the frame buffer is shown one to one.
 ONE_TO_ONE = client_size(IMAGE_SIZE)
 

@@ -5,9 +5,9 @@ the frame buffer drawn pixel for pixel into the largest square that fits,
 import unittest
 
 from display_cases import SIZES, WAYS
-from display import ONE_TO_ONE, client_size, image_area, picture_problem
+from display import ONE_TO_ONE, client_size, dialog_client, image_area, picture_problem
 from pelora_facts import IDC_RENDER, IMAGE_SIZE, MARGIN_LEFT, RENDER_DIALOG
-from wine_program import WineProgram, dialog_client, frame_buffer_picture
+from wine_program import WineProgram, frame_buffer_picture
 
 # No room right of the buttons: every later size exposes all of the image
 # area, and the system repaints it.

@@ -4,9 +4,9 @@ with it, and the image stays nearest-neighbour and crisp, pixel for pixel."""
 
 import unittest
 
-from display import image_area, picture_problem
+from display import FONT_BASE_UNITS, dialog_client, image_area, picture_problem
 from pelora_facts import IDC_RENDER, RENDER_DIALOG
-from wine_program import FONT_BASE_UNITS, WineProgram, dialog_client, frame_buffer_picture, set_dpi
+from wine_program import WineProgram, frame_buffer_picture, set_dpi
 
 
 class DpiTest(unittest.TestCase):

@@ -27,21 +27,6 @@ CRASH_CAPTIONS = ("Program Error", "Wine Debugger")
 START_TIMEOUT = 30.0   # seconds for the program's first window
 SETTLE_TIMEOUT = 10.0  # seconds for the picture to settle
 
-# The dialog font's base units in pixels (average character width, height)
-# at each resolution, as Wine measures "ＭＳ Ｐゴシック" 9 pt in IPAPGothic, the
-# session's replacement: without that font the Japanese texts widen them.
-FONT_BASE_UNITS = {96: (7, 13), 120: (9, 16), 144: (11, 20), 192: (14, 26)}
-
-
-def dialog_client(dialog, dpi=96):
-    """The client area (width, height) in pixels that the dialog manager
-    makes of a template's size in dialog units: a horizontal unit is a
-    quarter of the base width, a vertical one an eighth of the base
-    height, rounded as MulDiv rounds."""
-    base_x, base_y = FONT_BASE_UNITS[dpi]
-    return (dialog.width * base_x + 2) // 4, (dialog.height * base_y + 4) // 8
-
-
 # Window styles the probe reports.
 SS_ICON = 0x3
 SS_TYPEMASK = 0x1F
