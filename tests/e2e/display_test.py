@@ -4,8 +4,8 @@ column, the frame buffer drawn into the largest square that fits, and
 
 import unittest
 
-from display_cases import SIZES, WAYS
 from display import ONE_TO_ONE
+from display_cases import SIZES, WAYS
 from pelora_facts import IDC_RENDER, MARGIN_LEFT, RENDER_DIALOG
 from program_case import ProgramCase
 

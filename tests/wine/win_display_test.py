@@ -4,8 +4,8 @@ the frame buffer drawn pixel for pixel into the largest square that fits,
 
 import unittest
 
-from display_cases import SIZES, WAYS
 from display import ONE_TO_ONE, client_size, dialog_client, image_area, picture_problem
+from display_cases import SIZES, WAYS
 from pelora_facts import IDC_RENDER, IMAGE_SIZE, MARGIN_LEFT, RENDER_DIALOG
 from wine_program import WineProgram, frame_buffer_picture
 
