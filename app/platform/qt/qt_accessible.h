@@ -1,8 +1,9 @@
 // What a screen reader sees of a dialog on the Qt backend: the dialog's own
 // accessible object, as Qt's would be, with the picture the dialog draws as
-// one more child after its controls. The picture is an element of its own,
-// not a widget, so the dialog's layout, tab order and drawing stay as they
-// are.
+// one more child after its controls, and after the first announcement of
+// what the picture shows, the notice that announced it. Both are elements
+// of their own, not widgets, so the dialog's layout, tab order and drawing
+// stay as they are.
 #pragma once
 
 #include <QAccessibleInterface>
@@ -16,7 +17,8 @@ class CQtDialog;
 void InstallDialogAccessibleFactory();
 
 // The dialog's accessible object: Qt's for a dialog, its children the
-// controls and then, while the dialog draws one, the picture.
+// controls, then, while the dialog draws one, the picture, then the notice
+// once there has been one.
 class CQtDialogAccessible final : public QAccessibleWidget {
  public:
   explicit CQtDialogAccessible(CQtDialog* dialog);
@@ -32,11 +34,21 @@ class CQtDialogAccessible final : public QAccessibleWidget {
   // nullptr while the dialog draws no picture.
   QAccessibleInterface* Picture() const;
 
+  // Has a screen reader say `name` and then `description` now, wherever the
+  // focus is: the notice shows with these texts. Orca presents a notification
+  // as it becomes showing; it presents a changed name only of the object
+  // with the focus.
+  void Announce(const QString& name, const QString& description);
+  // The notice; nullptr before the first announcement.
+  QAccessibleInterface* Notice() const;
+
  private:
   int ControlCount() const { return QAccessibleWidget::childCount(); }
+  int PictureCount() const;
 
   CQtDialog* m_pDialog;
   mutable QAccessible::Id m_nPictureId = 0;  // 0 until made
+  QAccessible::Id m_nNoticeId = 0;           // 0 until the first announcement
 };
 
 // The picture: role Graphic (AT-SPI's "image"), its texts and its square,
@@ -61,4 +73,37 @@ class CQtPictureAccessible final : public QAccessibleInterface {
 
  private:
   QPointer<CQtDialog> m_pDialog;
+};
+
+// The notice: role Notification, with the texts of the last announcement.
+// It stays showing with them until the next one, so that a screen reader
+// that reads its texts when it comes to the event finds them; it has no
+// place of its own on the screen and is never focused.
+class CQtNoticeAccessible final : public QAccessibleInterface {
+ public:
+  explicit CQtNoticeAccessible(CQtDialog* dialog) : m_pDialog(dialog) {}
+
+  void SetTexts(const QString& name, const QString& description) {
+    m_strName = name;
+    m_strDescription = description;
+  }
+
+  bool isValid() const override { return !m_pDialog.isNull(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override;
+  QAccessibleInterface* parent() const override;
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QString text(QAccessible::Text t) const override;
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override { return QRect(); }
+  QAccessible::Role role() const override { return QAccessible::Notification; }
+  QAccessible::State state() const override;
+
+ private:
+  QPointer<CQtDialog> m_pDialog;
+  QString m_strName;
+  QString m_strDescription;
 };
