@@ -42,6 +42,11 @@ def resource_text(name):
     return "".join(re.findall(r"\"([^\"]*)\"", match.group(1)))
 
 
+def size_text(shown, side=512):
+    """The English description's size, for a square `shown` pixels wide."""
+    return resource_text("PICTURE_SIZE_EN").replace("%1", str(side)).replace("%2", str(shown))
+
+
 def pump(seconds=0.0):
     """Delivers what the bus has sent to this process, for `seconds` at least."""
     context = GLib.MainContext.default()
@@ -172,9 +177,10 @@ class AccessibilityTest(ProgramCase):
                              [("push button", "OK"), ("push button", "ｷｬﾝｾﾙ"), ("push button", "Render")])
             self.assertEqual(len(kids), 4)
             picture = self.picture_of(dialog)
-            self.assertEqual(picture.get_name(), resource_text("PICTURE_PATTERN"))
-            self.assertIn(resource_text("PICTURE_PATTERN_DESCRIPTION"), picture.get_description())
-            self.assertIn("512 × 512 ﾋﾟｸｾﾙの画像を 512 × 512 で表示", picture.get_description())
+            # The session's locale is C.UTF-8: English, not Japanese.
+            self.assertEqual(picture.get_name(), resource_text("PICTURE_PATTERN_EN"))
+            self.assertIn(resource_text("PICTURE_PATTERN_DESCRIPTION_EN"), picture.get_description())
+            self.assertIn(size_text(512), picture.get_description())
 
             # Over the square on the screen, and found there.
             cx, cy, _, _ = app.geometry()
@@ -192,7 +198,7 @@ class AccessibilityTest(ProgramCase):
             cx, cy, _, _ = app.geometry()
             self.assertTrue(wait_until(lambda: extents(picture) == (cx + IMAGE_LEFT, cy + IMAGE_TOP, 380, 380), 5.0),
                             f"the picture at {extents(picture)} after the resize")
-            self.assertIn("を 380 × 380 で表示", picture.get_description())
+            self.assertIn(size_text(380), picture.get_description())
 
             # "Render" pressed as a screen reader presses it.
             render = children(dialog)[2]
@@ -204,12 +210,12 @@ class AccessibilityTest(ProgramCase):
             self.assertEqual(self.reader.heard, [], "an event before anything changed")
             render.do_action(actions.index("Press"))
             self.assertTrue(self.reader.wait_heard(2), f"heard only {self.reader.heard}")
-            scene = resource_text("PICTURE_SCENE")
+            scene = resource_text("PICTURE_SCENE_EN")
             self.assertEqual(self.reader.heard[0], ("object:property-change:accessible-name", scene))
             self.assertEqual(self.reader.heard[1][0], "object:property-change:accessible-description")
-            self.assertIn(resource_text("PICTURE_SCENE_DESCRIPTION"), self.reader.heard[1][1])
+            self.assertIn(resource_text("PICTURE_SCENE_DESCRIPTION_EN"), self.reader.heard[1][1])
             self.assertEqual(picture.get_name(), scene)
-            self.assertIn(resource_text("PICTURE_SCENE_DESCRIPTION"), picture.get_description())
+            self.assertIn(resource_text("PICTURE_SCENE_DESCRIPTION_EN"), picture.get_description())
             # And the screen shows what it says.
             shot = app.client_shot()
             self.assertEqual(shot.pixel(IMAGE_LEFT + 190, IMAGE_TOP + 190),
@@ -237,7 +243,7 @@ class AccessibilityTest(ProgramCase):
                     hit = dialog.get_accessible_at_point(expected[0] + expected[2] // 2,
                                                          expected[1] + expected[3] // 2, SCREEN)
                     self.assertEqual(hit.get_role_name() if hit else None, "image")
-                    self.assertIn(f"を {side} × {side} で表示", picture.get_description())
+                    self.assertIn(size_text(side), picture.get_description())
 
     def test_on_wayland(self):
         # A Wayland client knows no screen position of its own: its extents
@@ -250,7 +256,7 @@ class AccessibilityTest(ProgramCase):
             proc = session.spawn([program_path()], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             dialog = self.find_dialog(self.find_application(proc), MAIN_CAPTION)
             picture = self.picture_of(dialog)
-            self.assertEqual(picture.get_name(), resource_text("PICTURE_PATTERN"))
+            self.assertEqual(picture.get_name(), resource_text("PICTURE_PATTERN_EN"))
             d = dialog.get_extents(WINDOW)
             side = min(d.height - 2 * IMAGE_TOP, d.width - IMAGE_LEFT - IMAGE_TOP)
             p = picture.get_extents(WINDOW)
@@ -263,7 +269,7 @@ class AccessibilityTest(ProgramCase):
             render.do_action(0)  # Press, a push button's one action
             self.assertTrue(self.reader.wait_heard(2), f"heard only {self.reader.heard}")
             self.assertEqual(self.reader.heard[0], ("object:property-change:accessible-name",
-                                                    resource_text("PICTURE_SCENE")))
+                                                    resource_text("PICTURE_SCENE_EN")))
 
     def test_about_icon_has_a_name(self):
         with self.session() as session:
@@ -276,7 +282,7 @@ class AccessibilityTest(ProgramCase):
             app.wait_window(ABOUT_CAPTION)
             about = self.find_dialog(application, ABOUT_CAPTION)
             images = [c for c in children(about) if c.get_role_name() == "image"]
-            self.assertEqual([c.get_name() for c in images], [resource_text("APPICON_NAME")])
+            self.assertEqual([c.get_name() for c in images], [resource_text("APPICON_NAME_EN")])
             self.assertEqual([c.get_name() for c in children(about) if c.get_role_name() == "push button"], ["OK"])
 
 
