@@ -115,24 +115,8 @@ def activate_services_in(session):
                   None, Gio.DBusCallFlags.NONE, 10000, None)
 
 
-class AccessibilityTest(ProgramCase):
-    @contextlib.contextmanager
-    def session(self, kind=XSession):
-        """A display session (X11 by default), the accessibility bus for it,
-        and a screen reader listening on it (self.reader)."""
-        with kind() as session:
-            activate_services_in(session)
-            self.reader = ScreenReader()
-            try:
-                yield session
-            finally:
-                self.reader.close()
-
-    def start(self, session, scale=1, size=ONE_TO_ONE):
-        app = PeloraApp(session, env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_SCALE_FACTOR": str(scale)})
-        app.move(*WINDOW_POS)
-        app.resize(*size)
-        return app
+class ProgramOnTheBus:
+    """Finding the program's objects on the accessibility bus, for a test case."""
 
     def find_application(self, app):
         """The program's application object on the bus; app is anything with its pid."""
@@ -159,6 +143,26 @@ class AccessibilityTest(ProgramCase):
         dialog = wait_until(found, A11Y_TIMEOUT, 0.1)
         self.assertIsNotNone(dialog, f"no dialog {caption!r} among {[c.get_name() for c in children(application)]}")
         return dialog
+
+
+class AccessibilityTest(ProgramCase, ProgramOnTheBus):
+    @contextlib.contextmanager
+    def session(self, kind=XSession):
+        """A display session (X11 by default), the accessibility bus for it,
+        and a screen reader listening on it (self.reader)."""
+        with kind() as session:
+            activate_services_in(session)
+            self.reader = ScreenReader()
+            try:
+                yield session
+            finally:
+                self.reader.close()
+
+    def start(self, session, scale=1, size=ONE_TO_ONE):
+        app = PeloraApp(session, env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_SCALE_FACTOR": str(scale)})
+        app.move(*WINDOW_POS)
+        app.resize(*size)
+        return app
 
     def picture_of(self, dialog):
         images = [c for c in children(dialog) if c.get_role_name() == "image"]

@@ -17,16 +17,15 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-from accessibility_test import children, pump, resource_text  # noqa: E402
+from accessibility_test import ProgramOnTheBus, children, resource_text  # noqa: E402
 from orca_session import OrcaSession, seconds_of_day  # noqa: E402
 from pelora_app import ABOUT_CAPTION, MAIN_CAPTION, PeloraApp  # noqa: E402
-from x_session import WAIT_SCALE, wait_until  # noqa: E402
+from x_session import WAIT_SCALE  # noqa: E402
 
 KEY_PAUSE = 2.5 * WAIT_SCALE  # seconds between keys: Orca speaks each one's result first
-A11Y_TIMEOUT = 20.0 * WAIT_SCALE
 
 
-class OrcaTest(unittest.TestCase):
+class OrcaTest(unittest.TestCase, ProgramOnTheBus):
     def walk_through(self, locale):
         """Runs the program under Orca in `locale` and takes the keyboard
         walk; returns what Orca said in each step, {step: [utterance]}, and
@@ -59,22 +58,8 @@ class OrcaTest(unittest.TestCase):
             heard[step] = [text for at, text in said if bounds[i] <= at < bounds[i + 1]]
         return heard, about_texts
 
-    def application(self, app):
-        def found():
-            pump()
-            for each in children(Atspi.get_desktop(0)):
-                if each is not None and each.get_process_id() == app.pid:
-                    return each
-            return None
-
-        application = wait_until(found, A11Y_TIMEOUT, 0.1)
-        self.assertIsNotNone(application, "the program is not on the accessibility bus")
-        return application
-
     def dialog(self, app, caption):
-        dialogs = [d for d in children(self.application(app)) if d.get_role_name() == "dialog" and d.get_name() == caption]
-        self.assertEqual(len(dialogs), 1, f"no one dialog {caption!r}")
-        return dialogs[0]
+        return self.find_dialog(self.find_application(app), caption)
 
     def focused_button_is(self, app, caption):
         buttons = [c for c in children(self.dialog(app, MAIN_CAPTION)) if c.get_role_name() == "push button"]

@@ -85,9 +85,9 @@ int CQtDialogAccessible::indexOfChild(const QAccessibleInterface* child) const {
 
 bool CQtPictureAccessible::isValid() const { return m_pDialog && m_pDialog->Picture().has_value(); }
 
-QWindow* CQtPictureAccessible::window() const { return m_pDialog ? m_pDialog->windowHandle() : nullptr; }
+QWindow* CQtDialogElement::window() const { return m_pDialog ? m_pDialog->windowHandle() : nullptr; }
 
-QAccessibleInterface* CQtPictureAccessible::parent() const {
+QAccessibleInterface* CQtDialogElement::parent() const {
   return m_pDialog ? QAccessible::queryAccessibleInterface(m_pDialog.data()) : nullptr;
 }
 
@@ -114,12 +114,6 @@ QAccessible::State CQtPictureAccessible::state() const {
   if (!m_pDialog || !m_pDialog->isVisible()) state.invisible = true;
   if (m_pDialog && m_pDialog->isMinimized()) state.offscreen = true;
   return state;
-}
-
-QWindow* CQtNoticeAccessible::window() const { return m_pDialog ? m_pDialog->windowHandle() : nullptr; }
-
-QAccessibleInterface* CQtNoticeAccessible::parent() const {
-  return m_pDialog ? QAccessible::queryAccessibleInterface(m_pDialog.data()) : nullptr;
 }
 
 QString CQtNoticeAccessible::text(QAccessible::Text t) const {

@@ -51,13 +51,12 @@ class CQtDialogAccessible final : public QAccessibleWidget {
   QAccessible::Id m_nNoticeId = 0;           // 0 until the first announcement
 };
 
-// The picture: role Graphic (AT-SPI's "image"), its texts and its square,
-// in screen coordinates, asked of the dialog each time.
-class CQtPictureAccessible final : public QAccessibleInterface {
+// An element of the dialog's accessible object that is no widget: a leaf,
+// its parent the dialog's object.
+class CQtDialogElement : public QAccessibleInterface {
  public:
-  explicit CQtPictureAccessible(CQtDialog* dialog) : m_pDialog(dialog) {}
+  explicit CQtDialogElement(CQtDialog* dialog) : m_pDialog(dialog) {}
 
-  bool isValid() const override;
   QObject* object() const override { return nullptr; }
   QWindow* window() const override;
   QAccessibleInterface* parent() const override;
@@ -65,23 +64,32 @@ class CQtPictureAccessible final : public QAccessibleInterface {
   int childCount() const override { return 0; }
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-  QString text(QAccessible::Text t) const override;
   void setText(QAccessible::Text, const QString&) override {}
+
+ protected:
+  QPointer<CQtDialog> m_pDialog;
+};
+
+// The picture: role Graphic (AT-SPI's "image"), its texts and its square,
+// in screen coordinates, asked of the dialog each time.
+class CQtPictureAccessible final : public CQtDialogElement {
+ public:
+  using CQtDialogElement::CQtDialogElement;
+
+  bool isValid() const override;
+  QString text(QAccessible::Text t) const override;
   QRect rect() const override;
   QAccessible::Role role() const override { return QAccessible::Graphic; }
   QAccessible::State state() const override;
-
- private:
-  QPointer<CQtDialog> m_pDialog;
 };
 
 // The notice: role Notification, with the texts of the last announcement.
 // It stays showing with them until the next one, so that a screen reader
 // that reads its texts when it comes to the event finds them; it has no
 // place of its own on the screen and is never focused.
-class CQtNoticeAccessible final : public QAccessibleInterface {
+class CQtNoticeAccessible final : public CQtDialogElement {
  public:
-  explicit CQtNoticeAccessible(CQtDialog* dialog) : m_pDialog(dialog) {}
+  using CQtDialogElement::CQtDialogElement;
 
   void SetTexts(const QString& name, const QString& description) {
     m_strName = name;
@@ -89,21 +97,12 @@ class CQtNoticeAccessible final : public QAccessibleInterface {
   }
 
   bool isValid() const override { return !m_pDialog.isNull(); }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override;
-  QAccessibleInterface* parent() const override;
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QString text(QAccessible::Text t) const override;
-  void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override { return QRect(); }
   QAccessible::Role role() const override { return QAccessible::Notification; }
   QAccessible::State state() const override;
 
  private:
-  QPointer<CQtDialog> m_pDialog;
   QString m_strName;
   QString m_strDescription;
 };
