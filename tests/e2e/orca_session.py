@@ -13,6 +13,8 @@ import re
 import shutil
 import subprocess
 
+from gi.repository import Gio, GLib
+
 from x_session import WAIT_SCALE, XSession, stop_process, wait_until
 
 ORCA_START_TIMEOUT = 60.0 * WAIT_SCALE  # seconds for Orca to come up and speak
@@ -99,8 +101,8 @@ class OrcaSession(XSession):
     def start_orca(self, env=None):
         """Starts Orca with settings of its own first start (made in a
         throwaway run), mouse review off so that where the pointer rests says
-        nothing, and its debug log in the session; returns once it has
-        begun its log."""
+        nothing, and its debug log in the session; returns once it listens
+        for the programs' events."""
         run_env = dict(self.env, **(env or {}))
         with open(os.path.join(self.dir, "orca-first.log"), "wb") as log:
             first = self.spawn(["orca"], env=run_env, stdout=log, stderr=log)
@@ -120,14 +122,34 @@ class OrcaSession(XSession):
         self.orca_log = os.path.join(self.dir, "orca-debug.log")
         with open(os.path.join(self.dir, "orca.log"), "wb") as log:
             self.orca = self.spawn(["orca", "--debug-file", self.orca_log], env=run_env, stdout=log, stderr=log)
-        # It logs in blocks: its start is seen as the log's first block.
+        # It logs in blocks: its start is seen as the log's first block, and
+        # as its listening on the bus.
         if not wait_until(lambda: os.path.exists(self.orca_log) and os.path.getsize(self.orca_log) > 0,
                           ORCA_START_TIMEOUT, 0.2):
             raise RuntimeError(f"Orca wrote no debug log after its start: {self._log('orca.log')}")
         # Orca refuses to start beside another Orca of the same user (its
         # pgrep), in any session: it says so and ends.
-        if wait_until(lambda: self.orca.poll() is not None, 3.0 * WAIT_SCALE, 0.1):
-            raise RuntimeError(f"Orca ended as it started: {self._log('orca.log')}")
+        if not wait_until(lambda: self.orca.poll() is not None or self._orca_listens(), ORCA_START_TIMEOUT, 0.2) \
+                or self.orca.poll() is not None:
+            raise RuntimeError(f"Orca ended or never listened for events: {self._log('orca.log')}")
+
+    def _orca_listens(self):
+        """True once a screen reader listens on the accessibility bus for
+        the events it presents: Orca is ready."""
+        session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                    GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 10000, None)[0]
+        flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
+        bus = Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+        try:
+            events = bus.call_sync("org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
+                                   "GetRegisteredEvents", None, GLib.VariantType("(a(ss))"),
+                                   Gio.DBusCallFlags.NONE, 10000, None)[0]
+        finally:
+            bus.close_sync(None)
+        # Named as on the bus: "Object:StateChanged:Showing", which an
+        # announcement comes as.
+        return any(name.lower().startswith("object:statechanged:showing") for _, name in events)
 
     def stop_orca(self):
         """Stops Orca, which writes out the rest of its debug log as it ends
