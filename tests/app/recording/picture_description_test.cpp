@@ -4,6 +4,7 @@
 #include "dialog_fixture.h"
 #include "frame_buffer.h"
 #include "picture_description.h"
+#include "platform/dialog_core.h"
 #include "platform/native_window.h"
 #include "render_dlg.h"
 #include "resource.h"
@@ -47,6 +48,29 @@ TEST_F(PictureDescriptionTest, EachContentHasItsOwnTextsInTheUsersLanguageAndThe
               DescribePicture(ImageContent::kScene, 512)->description.substr(0, 12));
   }
   EXPECT_FALSE(DescribePicture(ImageContent::kBlank, 512)) << "nothing to speak of";
+}
+
+TEST(UserLanguage, TheFirstOfLcAllLcMessagesAndLangThatIsSetDecides) {
+  struct Row {
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    unsigned language;
+  } rows[] = {
+      {nullptr, nullptr, nullptr, kLanguageEnglish},
+      {"", "", "", kLanguageEnglish},
+      {nullptr, nullptr, "ja_JP.UTF-8", kLanguageJapanese},
+      {"", "", "ja_JP.UTF-8", kLanguageJapanese},
+      {nullptr, "ja_JP.UTF-8", "en_US.UTF-8", kLanguageJapanese},
+      {nullptr, "en_US.UTF-8", "ja_JP.UTF-8", kLanguageEnglish},
+      {"ja_JP.UTF-8", "en_US.UTF-8", "en_US.UTF-8", kLanguageJapanese},
+      {"C.UTF-8", "ja_JP.UTF-8", "ja_JP.UTF-8", kLanguageEnglish},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.lcAll ? row.lcAll : "(unset)") + " " + (row.lcMessages ? row.lcMessages : "(unset)") +
+                 " " + (row.lang ? row.lang : "(unset)"));
+    EXPECT_EQ(core::LanguageOfLocaleVariables(row.lcAll, row.lcMessages, row.lang), row.language);
+  }
 }
 
 TEST_F(PictureDescriptionTest, TheTextsComeFromTheStringTable) {
