@@ -22,7 +22,7 @@ from display import ONE_TO_ONE, image_side  # noqa: E402
 from pelora_app import PROGRAM_ENV, PeloraApp, program_path  # noqa: E402
 from pelora_facts import (ABOUT_BOX, IDC_RENDER, IDOK, IDS_APPICON_NAME, IDS_PICTURE_PATTERN,  # noqa: E402
                           IDS_PICTURE_PATTERN_DESCRIPTION, IDS_PICTURE_SCENE, IDS_PICTURE_SCENE_DESCRIPTION,
-                          IDS_PICTURE_SIZE, IMAGE_SIZE, MARGIN_LEFT, MARGIN_TOP, RENDER_DIALOG, STRINGS)
+                          IDS_PICTURE_SIZE, IMAGE_SIZE, MARGIN_LEFT, MARGIN_TOP, RENDER_DIALOG, STRINGS_EN)
 from program_case import WINDOW_POS, ProgramCase  # noqa: E402
 from wayland_session import WaylandSession  # noqa: E402
 from x_session import XSession, wait_until  # noqa: E402
@@ -38,7 +38,7 @@ RENDER_CHILD = [b.id for b in RENDER_DIALOG.buttons()].index(IDC_RENDER)
 
 def size_text(side):
     """What the picture's description says of its size when shown at side."""
-    return STRINGS[IDS_PICTURE_SIZE].replace("%1", str(IMAGE_SIZE)).replace("%2", str(side))
+    return STRINGS_EN[IDS_PICTURE_SIZE].replace("%1", str(IMAGE_SIZE)).replace("%2", str(side))
 
 
 def pump(seconds=0.0):
@@ -109,24 +109,8 @@ def activate_services_in(session):
                   None, Gio.DBusCallFlags.NONE, 10000, None)
 
 
-class AccessibilityTest(ProgramCase):
-    @contextlib.contextmanager
-    def session(self, kind=XSession):
-        """A display session (X11 by default), the accessibility bus for it,
-        and a screen reader listening on it (self.reader)."""
-        with kind() as session:
-            activate_services_in(session)
-            self.reader = ScreenReader()
-            try:
-                yield session
-            finally:
-                self.reader.close()
-
-    def start(self, session, scale=1, size=ONE_TO_ONE):
-        app = PeloraApp(session, env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_SCALE_FACTOR": str(scale)})
-        app.move(*WINDOW_POS)
-        app.resize(*size)
-        return app
+class ProgramOnTheBus:
+    """Finding the program's objects on the accessibility bus, for a test case."""
 
     def find_application(self, app):
         """The program's application object on the bus; app is anything with its pid."""
@@ -154,6 +138,26 @@ class AccessibilityTest(ProgramCase):
         self.assertIsNotNone(dialog, f"no dialog {caption!r} among {[c.get_name() for c in children(application)]}")
         return dialog
 
+
+class AccessibilityTest(ProgramCase, ProgramOnTheBus):
+    @contextlib.contextmanager
+    def session(self, kind=XSession):
+        """A display session (X11 by default), the accessibility bus for it,
+        and a screen reader listening on it (self.reader)."""
+        with kind() as session:
+            activate_services_in(session)
+            self.reader = ScreenReader()
+            try:
+                yield session
+            finally:
+                self.reader.close()
+
+    def start(self, session, scale=1, size=ONE_TO_ONE):
+        app = PeloraApp(session, env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_SCALE_FACTOR": str(scale)})
+        app.move(*WINDOW_POS)
+        app.resize(*size)
+        return app
+
     def picture_of(self, dialog):
         images = [c for c in children(dialog) if c.get_role_name() == "image"]
         self.assertEqual(len(images), 1, "the render dialog holds one image")
@@ -172,8 +176,9 @@ class AccessibilityTest(ProgramCase):
                              [("push button", b.text) for b in buttons])
             self.assertEqual(len(kids), len(buttons) + 1)
             picture = self.picture_of(dialog)
-            self.assertEqual(picture.get_name(), STRINGS[IDS_PICTURE_PATTERN])
-            self.assertIn(STRINGS[IDS_PICTURE_PATTERN_DESCRIPTION], picture.get_description())
+            # The session's locale is C.UTF-8: English, not Japanese.
+            self.assertEqual(picture.get_name(), STRINGS_EN[IDS_PICTURE_PATTERN])
+            self.assertIn(STRINGS_EN[IDS_PICTURE_PATTERN_DESCRIPTION], picture.get_description())
             self.assertIn(size_text(IMAGE_SIZE), picture.get_description())
 
             # Over the square on the screen, and found there.
@@ -205,12 +210,12 @@ class AccessibilityTest(ProgramCase):
             self.assertEqual(self.reader.heard, [], "an event before anything changed")
             render.do_action(actions.index("Press"))
             self.assertTrue(self.reader.wait_heard(2), f"heard only {self.reader.heard}")
-            scene = STRINGS[IDS_PICTURE_SCENE]
+            scene = STRINGS_EN[IDS_PICTURE_SCENE]
             self.assertEqual(self.reader.heard[0], ("object:property-change:accessible-name", scene))
             self.assertEqual(self.reader.heard[1][0], "object:property-change:accessible-description")
-            self.assertIn(STRINGS[IDS_PICTURE_SCENE_DESCRIPTION], self.reader.heard[1][1])
+            self.assertIn(STRINGS_EN[IDS_PICTURE_SCENE_DESCRIPTION], self.reader.heard[1][1])
             self.assertEqual(picture.get_name(), scene)
-            self.assertIn(STRINGS[IDS_PICTURE_SCENE_DESCRIPTION], picture.get_description())
+            self.assertIn(STRINGS_EN[IDS_PICTURE_SCENE_DESCRIPTION], picture.get_description())
             # And the screen shows what it says.
             shot = app.client_shot()
             self.assertEqual(shot.pixel(MARGIN_LEFT + 190, MARGIN_TOP + 190),
@@ -251,7 +256,7 @@ class AccessibilityTest(ProgramCase):
             proc = session.spawn([program_path()], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             dialog = self.find_dialog(self.find_application(proc), RENDER_DIALOG.caption)
             picture = self.picture_of(dialog)
-            self.assertEqual(picture.get_name(), STRINGS[IDS_PICTURE_PATTERN])
+            self.assertEqual(picture.get_name(), STRINGS_EN[IDS_PICTURE_PATTERN])
             d = dialog.get_extents(WINDOW)
             side = image_side(d.width, d.height)
             p = picture.get_extents(WINDOW)
@@ -264,7 +269,7 @@ class AccessibilityTest(ProgramCase):
             render.do_action(0)  # Press, a push button's one action
             self.assertTrue(self.reader.wait_heard(2), f"heard only {self.reader.heard}")
             self.assertEqual(self.reader.heard[0], ("object:property-change:accessible-name",
-                                                    STRINGS[IDS_PICTURE_SCENE]))
+                                                    STRINGS_EN[IDS_PICTURE_SCENE]))
 
     def test_about_icon_has_a_name(self):
         with self.session() as session:
@@ -277,7 +282,7 @@ class AccessibilityTest(ProgramCase):
             app.wait_window(ABOUT_BOX.caption)
             about = self.find_dialog(application, ABOUT_BOX.caption)
             images = [c for c in children(about) if c.get_role_name() == "image"]
-            self.assertEqual([c.get_name() for c in images], [STRINGS[IDS_APPICON_NAME]])
+            self.assertEqual([c.get_name() for c in images], [STRINGS_EN[IDS_APPICON_NAME]])
             self.assertEqual([c.get_name() for c in children(about) if c.get_role_name() == "push button"],
                              [ABOUT_BOX.control(IDOK).text])
 

@@ -91,7 +91,19 @@ void WriteDialog(std::ostream& out, const char* name, int id) {
 
 #define PELORA_ID(name) out << #name " = " << (name) << "\n"
 #define PELORA_STRING(name) \
-  out << "    " #name ": " << PyString(FindString(name)) << ",\n"
+  out << "    " #name ": " << PyString(FindString(name, language)) << ",\n"
+
+void WriteStrings(std::ostream& out, const char* name, unsigned language) {
+  out << name << " = {\n";
+  PELORA_STRING(IDS_ABOUTBOX);
+  PELORA_STRING(IDS_PICTURE_PATTERN);
+  PELORA_STRING(IDS_PICTURE_SCENE);
+  PELORA_STRING(IDS_PICTURE_PATTERN_DESCRIPTION);
+  PELORA_STRING(IDS_PICTURE_SCENE_DESCRIPTION);
+  PELORA_STRING(IDS_PICTURE_SIZE);
+  PELORA_STRING(IDS_APPICON_NAME);
+  out << "}\n";
+}
 
 void WriteModule(std::ostream& out) {
   out << R"("""What the harnesses know of the program, written by pelora_facts from the
@@ -133,17 +145,13 @@ TRIANGLE_COLOUR = )" << ColourBytes(kTriangleColor)
   PELORA_ID(IDS_PICTURE_SIZE);
   PELORA_ID(IDS_APPICON_NAME);
   out << R"(
-# The string table, UTF-8 texts by id.
-STRINGS = {
+# The string table, UTF-8 texts by id: STRINGS in the resources' own
+# language (Japanese), STRINGS_EN in English, which a user whose language is
+# not Japanese reads.
 )";
-  PELORA_STRING(IDS_ABOUTBOX);
-  PELORA_STRING(IDS_PICTURE_PATTERN);
-  PELORA_STRING(IDS_PICTURE_SCENE);
-  PELORA_STRING(IDS_PICTURE_PATTERN_DESCRIPTION);
-  PELORA_STRING(IDS_PICTURE_SCENE_DESCRIPTION);
-  PELORA_STRING(IDS_PICTURE_SIZE);
-  PELORA_STRING(IDS_APPICON_NAME);
-  out << R"(}
+  WriteStrings(out, "STRINGS", kResourceLanguage);
+  WriteStrings(out, "STRINGS_EN", kLanguageEnglish);
+  out << R"(
 
 # A control of a dialog template: its id (-1 when never addressed), kind
 # and text, its place and size in dialog units, and whether Tab reaches it.

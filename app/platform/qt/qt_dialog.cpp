@@ -131,6 +131,13 @@ void CQtDialog::PictureChanged(unsigned changes) {
   }
 }
 
+void CQtDialog::AnnouncePicture(const AccessiblePicture& picture) {
+  if (!QAccessible::isActive()) return;
+  if (auto* dialog = dynamic_cast<CQtDialogAccessible*>(QAccessible::queryAccessibleInterface(this))) {
+    dialog->Announce(QString::fromStdString(picture.name), QString::fromStdString(picture.description));
+  }
+}
+
 QRect CQtDialog::ScreenRect(const Rect& client) const {
   const qreal ratio = devicePixelRatioF();
   const QPointF topLeft(client.left / ratio, client.top / ratio);

@@ -34,6 +34,7 @@ class CQtDialog final : public QDialog, public CNativeWindow {
   void EraseIconBackground() override { m_surface.Fill(Background()); }
   void DrawIcon(int x, int y, IconHandle icon) override;
   void PictureChanged(unsigned changes) override;
+  void AnnouncePicture(const AccessiblePicture& picture) override;
 
   // The picture the dialog draws, as a screen reader is to hear of it now.
   std::optional<AccessiblePicture> Picture() const { return m_events.Picture(); }
