@@ -34,11 +34,18 @@ IDS_PICTURE_PATTERN_DESCRIPTION, IDS_PICTURE_SCENE_DESCRIPTION, IDS_PICTURE_SIZE
 IDS_ABOUTBOX = 101
 ABOUT_CAPTION = "Peloraのﾊﾞｰｼﾞｮﾝ情報"
 
-# Counts the tones the page starts, for F1's beep.
+# Counts the tones the page starts, for F1's beep, and keeps the rectangle
+# of each putImageData call.
 COUNT_TONES = """
 window.peloraTones = 0;
 const start = OscillatorNode.prototype.start;
 OscillatorNode.prototype.start = function (...args) { ++window.peloraTones; return start.apply(this, args); };
+window.peloraPuts = [];
+const put = CanvasRenderingContext2D.prototype.putImageData;
+CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+  window.peloraPuts.push(args.length === 7 ? args.slice(3) : [0, 0, args[0].width, args[0].height]);
+  return put.apply(this, args);
+};
 """
 # A browser without WebAssembly's SIMD, as far as the page's probe can tell.
 NO_SIMD = """
@@ -209,7 +216,18 @@ class StartUpTest(PageCase):
         self.assertEqual(self.picture_node(),
                          (string(IDS_PICTURE_PATTERN), self.description(IDS_PICTURE_PATTERN_DESCRIPTION, side)))
 
+        # The picture's element lies over the square.
+        width, height = self.js("const c = document.querySelector('.pelora-canvas'); return [c.width, c.height]")
+        left, top, side = square(width, height, round(RATIO * 96))
+        placed = self.js("const c = document.querySelector('.pelora-client').getBoundingClientRect();"
+                         " const p = document.querySelector('.pelora-picture').getBoundingClientRect();"
+                         " return [p.left - c.left, p.top - c.top, p.width, p.height].map(v => v * devicePixelRatio)")
+        self.assertEqual([round(v, 2) for v in placed], [left, top, side, side])
+
+        # Render puts the square on the canvas and nothing else of it.
+        self.js("window.peloraPuts = []")
         self.render()
+        self.assertEqual(self.js("return window.peloraPuts"), [[left, top, side, side]])
         side = self.assert_picture(self.scene, "the render")
         self.assertEqual(self.picture_node(),
                          (string(IDS_PICTURE_SCENE), self.description(IDS_PICTURE_SCENE_DESCRIPTION, side)))

@@ -28,13 +28,11 @@ int Run(int, char**, const std::function<bool()>& start) {
 }
 
 IconHandle LoadIcon(int id) {
-  // Entries of a map keep their addresses: a handle stays valid and the
-  // same for every load of its icon.
+  // One handle an icon for the whole run (a map's entries stay put); the
+  // page decodes the file itself where it shows the icon.
   static std::map<int, IconResource> icons;
-  if (auto it = icons.find(id); it != icons.end()) return &it->second;
   const std::span<const std::byte> bytes = FindIcon(id);
-  if (bytes.empty()) return nullptr;
-  return &icons.emplace(id, IconResource{bytes}).first->second;
+  return bytes.empty() ? nullptr : &icons.try_emplace(id, IconResource{bytes}).first->second;
 }
 
 int IconSide() { return 32; }
