@@ -190,11 +190,13 @@ const PeloraPage = (() => {
     post(kResize, w.id, width, height, dpi);
   }
 
+  // The client area's size before the window is shown (and measured): its
+  // CSS size at the page's ratio.
   function clientSize(id) {
     const w = windows.get(id);
-    const r = w.client.getBoundingClientRect();
-    return [Math.round(r.width * devicePixelRatio), Math.round(r.height * devicePixelRatio),
-            Math.round(devicePixelRatio * kDefaultDpi)];
+    const ratio = devicePixelRatio;
+    return [Math.round(parseFloat(w.client.style.width) * ratio), Math.round(parseFloat(w.client.style.height) * ratio),
+            Math.round(ratio * kDefaultDpi)];
   }
 
   function addControl(id, kind, control, text, icon, left, top, width, height, style) {
