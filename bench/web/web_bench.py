@@ -10,7 +10,7 @@
     and to the next animation frame after it; the median of many clicks.
   - the render pass: the program's pass and the plain per-pixel one, timed
     by the same program built natively and for WebAssembly with SIMD (under
-    node).
+    node), the two taken in turn several times.
   - the download: the .wasm and .js of each module, gzipped (-9), the font
     apart.
 
@@ -72,14 +72,18 @@ def click_times(page_url, button_selector, ratio, clicks):
             statistics.median(r["frame"] - r["click"] for r in records))
 
 
-def render_pass():
-    native = subprocess.run([os.path.join(ROOT, "build", "bench", "pelora_render_pass_time")], check=True,
-                            capture_output=True, text=True).stdout.strip()
-    wasm = subprocess.run(["node", "--no-experimental-fetch",
-                           os.path.join(ROOT, "build-web", "bench", "web", "pelora_render_pass_time.js")],
-                          check=True, capture_output=True, text=True).stdout.strip()
+def render_pass(rounds=7):
+    """The two programs' lines, taken in turn `rounds` times so that both
+    meet the same load, and the median of the rounds' ratios."""
+    native_program = [os.path.join(ROOT, "build", "bench", "pelora_render_pass_time")]
+    wasm_program = ["node", "--no-experimental-fetch",
+                    os.path.join(ROOT, "build-web", "bench", "web", "pelora_render_pass_time.js")]
+    run = lambda program: subprocess.run(program, check=True, capture_output=True, text=True).stdout.strip()
     ms = lambda line: float(line.split()[2])
-    return native, wasm, ms(wasm) / ms(native)
+    lines = [(run(native_program), run(wasm_program)) for _ in range(rounds)]
+    ratios = sorted(ms(wasm) / ms(native) for native, wasm in lines)
+    middle = sorted(lines, key=lambda pair: ms(pair[1]) / ms(pair[0]))[rounds // 2]
+    return middle[0], middle[1], ratios
 
 
 def gzipped(path):
@@ -100,10 +104,11 @@ def main():
     font = os.path.join(WEB, "fonts", "pelora-dialog-gothic.woff")
     print(f"  font apart: {os.path.getsize(font)} (WOFF)")
 
-    native, wasm, ratio = render_pass()
-    print(f"render pass, native: {native}")
-    print(f"render pass, wasm SIMD under node: {wasm}")
-    print(f"  wasm / native: {ratio:.2f}x")
+    native, wasm, ratios = render_pass()
+    print(f"render pass, the round of the median ratio, native: {native}")
+    print(f"render pass, the same round, wasm SIMD under node: {wasm}")
+    print(f"  wasm / native, {len(ratios)} rounds: median {ratios[len(ratios) // 2]:.2f}x,"
+          f" from {ratios[0]:.2f}x to {ratios[-1]:.2f}x")
 
     with tempfile.TemporaryDirectory(prefix="pelora-bench-") as plain:
         shutil.copy(os.path.join(ROOT, "bench", "web", "plain_page.html"), os.path.join(plain, "index.html"))
