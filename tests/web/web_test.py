@@ -362,9 +362,21 @@ class ResizeTest(PageCase):
         self.render()
         before = self.js("return [document.querySelector('.pelora-canvas').width,"
                          " document.querySelector('.pelora-canvas').height]")
-        self.js("Object.assign(document.querySelector('.pelora-client').style, {width: '461px', height: '333px'})")
+        # The grip at the bottom right dragged up and left by the mouse.
+        right, bottom, width, height = self.js(
+            "const r = document.querySelector('.pelora-client').getBoundingClientRect();"
+            " return [r.right, r.bottom, r.width, r.height]")
+        path = [("mouseMoved", 0, 0, 0), ("mousePressed", 0, 0, 1), ("mouseMoved", -40, -30, 1),
+                ("mouseMoved", -111, -77, 1), ("mouseReleased", -111, -77, 0)]
+        for kind, dx, dy, buttons in path:
+            self.browser.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
+                "type": kind, "x": right - 3 + dx, "y": bottom - 3 + dy, "button": "left", "buttons": buttons,
+                "clickCount": 1})
         wait_until(lambda: self.js("return document.querySelector('.pelora-canvas').width") != before[0],
                    "the canvas at the new size")
+        after = self.js("const r = document.querySelector('.pelora-client').getBoundingClientRect();"
+                        " return [r.width, r.height]")
+        self.assertEqual([round(v) for v in after], [round(width) - 111, round(height) - 77], "the grip's drag")
         self.settle()
         self.assert_picture(self.scene, "the render after a resize")
 

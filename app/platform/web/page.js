@@ -157,9 +157,10 @@ const PeloraPage = (() => {
     watchRatio(w);
 
     box.addEventListener("keydown", (e) => keyDown(w, e));
-    // A press on the client area's background leaves the focus where it is,
-    // as on a dialog's own background.
-    client.addEventListener("mousedown", (e) => { if (!e.target.closest("button")) e.preventDefault(); });
+    // A press on the client area's background (the canvas) leaves the focus
+    // where it is, as on a dialog's own background. The resize grip is the
+    // client element's own, and its drag the browser's.
+    canvas.addEventListener("mousedown", (e) => e.preventDefault());
     client.addEventListener("contextmenu", (e) => {
       e.preventDefault();
       if (e.target.closest("button")) return;  // the buttons swallow right clicks
