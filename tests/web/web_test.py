@@ -314,8 +314,9 @@ class WindowMenuTest(PageCase):
             By.CSS_SELECTOR, "[role=menuitem]") if i.text == about), None), "the About item")
         item.click()
         wait_until(self.about_open, "the About box over the inert dialog")
-        self.assertTrue(self.js("const i = document.querySelector('.pelora-icon'); return i.complete &&"
-                                " i.naturalWidth === 32"), "icon 128 in the About box")
+        # The icon's file is decoded as the image loads, after the box is shown.
+        wait_until(lambda: self.js("const i = document.querySelector('.pelora-icon'); return i.complete &&"
+                                   " i.naturalWidth === 32"), "icon 128 in the About box")
         self.assertEqual(self.active_text(), "OK", "the About box's OK focused")
         ok = [b for b in self.browser.driver.find_elements(By.CSS_SELECTOR, ".pelora-button") if b.text == "OK"][-1]
         ok.click()
