@@ -128,11 +128,28 @@ class PageCase(unittest.TestCase):
     def load(self):
         self.browser.driver.get(self.server.url())
         wait_until(lambda: self.browser.js(
-            "const c = document.querySelector('.pelora-canvas'); return c && c.width > 0 &&"
+            "return !!document.querySelector('.pelora-canvas') &&"
             " !document.querySelector('.pelora-picture').hidden"), "the dialog")
+        self.settle()
 
     def js(self, script, *args):
         return self.browser.js(script, *args)
+
+    def settle(self, zoom=1):
+        """Waits until the canvas covers the client area at the ratio now and
+        the picture lies over the square of that size: the module has had
+        the size and painted it."""
+        def settled():
+            width, height, ratio, css, picture = self.js("""
+                const canvas = document.querySelector('.pelora-canvas');
+                const r = document.querySelector('.pelora-client').getBoundingClientRect();
+                const p = document.querySelector('.pelora-picture').getBoundingClientRect();
+                return [canvas.width, canvas.height, devicePixelRatio, [r.width, r.height], p.width];""")
+            if abs(width - css[0] * ratio) > 1 or abs(height - css[1] * ratio) > 1:
+                return False
+            side = square(width, height, round(ratio * zoom * 96))[2]
+            return abs(picture * ratio - side) < 0.01
+        wait_until(settled, "the module's paint at the new size")
 
     def active_text(self):
         return self.js("return document.activeElement.textContent")
@@ -390,23 +407,6 @@ class ResizeTest(PageCase):
         self.settle(zoom)
         side = self.assert_picture(self.scene, "the render after a zoom change", zoom)
         self.assertEqual(self.picture_node()[1], self.description(IDS_PICTURE_SCENE_DESCRIPTION, side))
-
-    def settle(self, zoom=1):
-        """Waits until the canvas covers the client area at the ratio now and
-        the picture lies over the square of that size: the module has had
-        the size and painted it."""
-        def settled():
-            width, height, ratio, css, picture = self.js("""
-                const canvas = document.querySelector('.pelora-canvas');
-                const r = document.querySelector('.pelora-client').getBoundingClientRect();
-                const p = document.querySelector('.pelora-picture').getBoundingClientRect();
-                return [canvas.width, canvas.height, devicePixelRatio, [r.width, r.height], p.width];""")
-            if abs(width - css[0] * ratio) > 1 or abs(height - css[1] * ratio) > 1:
-                return False
-            side = square(width, height, round(ratio * zoom * 96))[2]
-            return abs(picture * ratio - side) < 0.01
-        wait_until(settled, "the module's paint at the new size")
-
 
 class WithoutSimdTest(PageCase):
     before_load = NO_SIMD
