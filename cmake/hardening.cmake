@@ -25,6 +25,14 @@ option(PELORA_HARDEN "Compile and link with the stack protector, FORTIFY, RELRO,
 if(NOT PELORA_HARDEN OR PELORA_SANITIZE)
   return()
 endif()
+# WebAssembly (the web build) needs none of them: its return addresses and
+# code are out of reach of the module's memory, it has no dynamic
+# relocations, and the browser bounds everything the module touches; the
+# flags for the stack's guard page and the loader's relocations are
+# refused by its compiler and linker.
+if(EMSCRIPTEN)
+  return()
+endif()
 
 set(pelora_env_compile "${CMAKE_CXX_FLAGS}")
 set(pelora_env_link "${CMAKE_EXE_LINKER_FLAGS}")
