@@ -100,6 +100,7 @@ class SwaySession(x_session.PrivateSession):
             kwargs.setdefault("user", self.uid)
             kwargs.setdefault("group", self.gid)
             kwargs.setdefault("extra_groups", [])
+        kwargs.setdefault("cwd", self.dir)  # the test's own may be out of the user's reach
         return super().spawn(args, **kwargs)
 
     def program(self, path):
@@ -146,8 +147,8 @@ class SwaySession(x_session.PrivateSession):
     def run(self, args, check=True):
         """Runs a client of the session as its user; returns its output."""
         kwargs = {"user": self.uid, "group": self.gid, "extra_groups": []} if os.geteuid() == 0 else {}
-        done = subprocess.run(args, env=self.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=30,
-                              preexec_fn=x_session._die_with_parent, **kwargs)
+        done = subprocess.run(args, env=self.env, cwd=self.dir, stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=30, preexec_fn=x_session._die_with_parent, **kwargs)
         if check and done.returncode != 0:
             raise RuntimeError(f"{' '.join(args)} failed with status {done.returncode}: "
                                f"{done.stderr.decode(errors='replace').strip()}")

@@ -107,22 +107,29 @@ QSize CQtDialog::DeviceSize() const {
 
 void CQtDialog::FollowDeviceSize() {
   const QSize device = DeviceSize();
-  const bool changed = device != m_surface.Size();
+  bool repaint = device != m_surface.Size();
   m_surface.Resize(device, Background());
   // Qt makes the window's backing store from the logical size too, one
   // device pixel past the window (which on Wayland shows beyond its edge)
   // or one short of it (which leaves its last row or column unpainted).
-  // Given the logical size first, Qt keeps the one made here.
+  // Given the logical size first, Qt keeps the one made here; where it has
+  // made one of its own since, that is made again.
   QBackingStore* store = backingStore();
   const QPlatformWindow* platform = PlatformWindow();
   if (store && store->handle() && platform) {
-    if (store->size() != size()) store->resize(size());
-    store->handle()->resize(platform->geometry().size(), QRegion());
+    const QSize native = platform->geometry().size();
+    if (store->size() != size() || store->size() != m_storeLogicalSize || native != m_storeNativeSize) {
+      if (store->size() != size()) store->resize(size());
+      store->handle()->resize(native, QRegion());
+      m_storeLogicalSize = store->size();
+      m_storeNativeSize = native;
+      repaint = true;  // a new backing store holds nothing yet
+    }
   }
-  // A new device size is a new picture, also where the logical size stays
-  // the same (402 and 403 pixels at 1.25 are both 322 logical ones), when
-  // Qt has no resize of its own to repaint for.
-  if (changed) update();
+  // Also where the logical size stays the same (402 and 403 pixels at 1.25
+  // are both 322 logical ones), when Qt has no resize of its own to repaint
+  // for.
+  if (repaint) update();
 }
 
 QRgb CQtDialog::Background() const { return palette().color(backgroundRole()).rgb(); }
@@ -245,7 +252,8 @@ void CQtDialog::paintEvent(QPaintEvent* e) {
     QPainter painter(this);
     m_surface.PresentTo(painter, devicePixelRatioF());
   }
-  PresentEdge();
+  // Presenting the square alone leaves the edges, which lie in the margins.
+  if (!m_bPresentOnly) PresentEdge();
 }
 
 void CQtDialog::PresentEdge() {

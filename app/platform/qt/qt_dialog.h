@@ -77,6 +77,9 @@ class CQtDialog final : public QDialog, public CNativeWindow {
 
   CModalEvents& m_events;
   CQtSurface m_surface;
+  // The backing store's sizes as FollowDeviceSize() last made it.
+  QSize m_storeLogicalSize;
+  QSize m_storeNativeSize;
   CQtWindowMenu m_windowMenu;
   QWidget* m_pFirstTabStop = nullptr;
   IconHandle m_hIconBig = nullptr;
