@@ -16,10 +16,9 @@ import random
 import tempfile
 import unittest
 
-from image import (IMAGE_LEFT, IMAGE_MARGIN_BOTTOM, IMAGE_MARGIN_RIGHT, IMAGE_TOP, difference, off_colour,
-                   scaled_view)
+from image import IMAGE_LEFT, IMAGE_MARGIN_BOTTOM, IMAGE_MARGIN_RIGHT, IMAGE_TOP, off_colour, picture_problem
 from pelora_app import PROGRAM_ENV, SETTLE_TIMEOUT, PeloraApp, program_path
-from program_case import render_tool_picture
+from program_case import ProgramCase
 from sway_session import DESKTOP, SwaySession
 from x_session import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, XSession, wait_until
 
@@ -75,32 +74,10 @@ def client_problem(client, source, background, scale):
     """None when the client area shows source in the square as the display
     samples it and the background elsewhere right of the buttons' column;
     otherwise what is wrong."""
-    left, top, side = square_in(client.width, client.height, scale)
-    if side:
-        problem = difference(client.crop(left, top, side, side), scaled_view(source, side),
-                             f"the {side}x{side} square at ({left}, {top})")
-        if problem:
-            return problem
-    right, bottom = left + side, top + side
-    outside = [(left, 0, client.width - left, top),
-               (right, top, client.width - right, side),
-               (left, bottom, client.width - left, client.height - bottom)]
-    drawn = off_colour(client, background, [(x, y, max(w, 0), max(h, 0)) for x, y, w, h in outside])
-    if drawn:
-        count, (x, y, colour) = drawn
-        return (f"{count} pixels outside the {side}x{side} square at ({left}, {top}) are not the "
-                f"background {background}; first at ({x}, {y}): {colour}")
-    return None
+    return picture_problem(client, source, background, square_in(client.width, client.height, scale))
 
 
-class DevicePixelsCase(unittest.TestCase):
-    maxDiff = None
-
-    @classmethod
-    def setUpClass(cls):
-        cls.test_pattern = render_tool_picture("--test-pattern")
-        cls.rendered = render_tool_picture()
-
+class DevicePixelsCase(ProgramCase):
     def assertNoProblems(self, scale, problems):
         self.assertEqual(problems, [], f"at scale {scale}, {len(problems)} cases wrong:\n" + "\n".join(problems))
 

@@ -124,20 +124,21 @@ def off_colour(picture, colour, rects):
     return (wrong, first) if wrong else None
 
 
-def picture_problem(shot, source, background):
+def picture_problem(shot, source, background, square=None):
     """None when the client area shot shows the frame buffer image source as
     the program's display does, with plain background elsewhere right of the
-    buttons' column; otherwise what is wrong."""
-    side = image_side(shot.width, shot.height)
-    problem = difference(shot.crop(IMAGE_LEFT, IMAGE_TOP, side, side), scaled_view(source, side),
-                         f"the {side}x{side} square at ({IMAGE_LEFT}, {IMAGE_TOP})")
+    buttons' column; otherwise what is wrong. square is (left, top, side) of
+    the square, by default the one at 96 dpi."""
+    left, top, side = square or (IMAGE_LEFT, IMAGE_TOP, image_side(shot.width, shot.height))
+    problem = difference(shot.crop(left, top, side, side), scaled_view(source, side),
+                         f"the {side}x{side} square at ({left}, {top})") if side else None
     if problem:
         return problem
-    right = IMAGE_LEFT + side
-    bottom = IMAGE_TOP + side
-    outside = [(IMAGE_LEFT, 0, shot.width - IMAGE_LEFT, IMAGE_TOP),
-               (right, IMAGE_TOP, shot.width - right, side),
-               (IMAGE_LEFT, bottom, shot.width - IMAGE_LEFT, shot.height - bottom)]
+    right = left + side
+    bottom = top + side
+    outside = [(left, 0, shot.width - left, top),
+               (right, top, shot.width - right, side),
+               (left, bottom, shot.width - left, shot.height - bottom)]
     drawn = off_colour(shot, background, outside)
     if drawn:
         count, (x, y, colour) = drawn
