@@ -106,7 +106,7 @@ class DistTest(unittest.TestCase):
             src = os.path.join(tmp, f"pelora-{VERSION}")
             # On every core, as scripts/dist builds, unless told otherwise.
             env = dict(os.environ)
-            env.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", str(os.cpu_count() or 2))
+            env.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", str(len(os.sched_getaffinity(0))))
             for step in (["cmake", "--preset", "release"], ["cmake", "--build", "--preset", "release"]):
                 done = subprocess.run(step, cwd=src, stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                       timeout=1500, env=env)

@@ -157,13 +157,13 @@ class ProgramEnded(AssertionError):
 class WineProgram:
     """One run of a Windows program of the build with its first dialog found."""
 
-    def __init__(self, exe=None, caption=MAIN_CAPTION, env=None):
+    def __init__(self, exe=None, caption=MAIN_CAPTION, env=None, stderr=subprocess.DEVNULL):
         self.display = Display()
         # Windows already shown belong to another run, such as one that a
         # failed test left behind.
         self.others = {w.hwnd for w in windows()}
         self.proc = spawn([wine_session.WINE, exe or os.environ["PELORA_EXE"]], stdin=subprocess.DEVNULL,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=stderr,
                           env=env if env is not None else os.environ)
         try:
             self.window = self.wait_window(caption)

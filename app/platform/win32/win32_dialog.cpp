@@ -4,6 +4,7 @@
 
 #include "win32_accessible.h"
 #include "win32_app.h"
+#include "win32_dialog_font.h"
 #include "win32_dialog_template.h"
 #include "win32_icon.h"
 #include "win32_text.h"
@@ -40,7 +41,12 @@ CWin32Dialog::~CWin32Dialog() {
 }
 
 bool CWin32Dialog::Run(HWND owner) {
-  const std::vector<WORD> bytes = BuildDialogTemplate(m_tpl);
+  // In the template's font, or in one that has its Japanese characters
+  // where the system lacks that font.
+  const std::string face = DialogFontFace(m_tpl.fontFace);
+  DialogTemplate tpl = m_tpl;
+  tpl.fontFace = face;
+  const std::vector<WORD> bytes = BuildDialogTemplate(tpl);
   // The end code is the core's; what DialogBox returns cannot tell a
   // window it could not make (-1) from EndDialog(-1), WM_INITDIALOG can.
   DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), owner,
