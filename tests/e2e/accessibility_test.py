@@ -8,6 +8,7 @@ Run inside a private D-Bus session (dbus-run-session): the accessibility
 bus is started there on demand, and this process is the screen reader."""
 
 import contextlib
+import math
 import subprocess
 import time
 import unittest
@@ -18,14 +19,14 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
-from display import ONE_TO_ONE, image_side  # noqa: E402
+from display import ONE_TO_ONE, image_area, image_side  # noqa: E402
 from pelora_app import PROGRAM_ENV, PeloraApp, program_path  # noqa: E402
-from pelora_facts import (ABOUT_BOX, IDC_RENDER, IDOK, IDS_APPICON_NAME, IDS_PICTURE_PATTERN,  # noqa: E402
+from pelora_facts import (ABOUT_BOX, DEFAULT_DPI, IDC_RENDER, IDOK, IDS_APPICON_NAME, IDS_PICTURE_PATTERN,  # noqa: E402
                           IDS_PICTURE_PATTERN_DESCRIPTION, IDS_PICTURE_SCENE, IDS_PICTURE_SCENE_DESCRIPTION,
                           IDS_PICTURE_SIZE, IMAGE_SIZE, MARGIN_LEFT, MARGIN_TOP, RENDER_DIALOG, STRINGS_EN)
 from program_case import WINDOW_POS, ProgramCase  # noqa: E402
 from wayland_session import WaylandSession  # noqa: E402
-from x_session import XSession, wait_until  # noqa: E402
+from x_session import XSession, stop_process, wait_until  # noqa: E402
 
 A11Y_TIMEOUT = 20.0  # seconds for the program to appear on the bus, or an event to come
 SCREEN = Atspi.CoordType.SCREEN
@@ -244,6 +245,38 @@ class AccessibilityTest(ProgramCase, ProgramOnTheBus):
                                                          expected[1] + expected[3] // 2, SCREEN)
                     self.assertEqual(hit.get_role_name() if hit else None, "image")
                     self.assertIn(size_text(side), picture.get_description())
+
+    def test_extents_at_fractional_scales(self):
+        # The square in device pixels from the client size the window has
+        # (each margin scaled, halves up), and the picture over it in Qt's
+        # device-independent pixels: the smallest rectangle of them that
+        # covers every device pixel of the square, and no more.
+        with self.session() as session:
+            for scale, width, height in [(1.25, 404, 262), (1.5, 442, 308), (1.75, 400, 258)]:
+                with self.subTest(scale=scale):
+                    app = self.start(session, scale=scale, size=(width, height))
+                    try:
+                        self.check_extents(app, scale)
+                    finally:
+                        stop_process(app.proc)
+
+    def check_extents(self, app, scale):
+        """The picture's extents and hit-testing against the square worked out from the client size."""
+        dialog = self.find_dialog(self.find_application(app), RENDER_DIALOG.caption)
+        picture = self.picture_of(dialog)
+        _, _, w, h = app.geometry()
+        left, top, side = image_area(w, h, round(DEFAULT_DPI * scale))
+        dx, dy, _, _ = extents(dialog)
+        x0, y0 = math.floor(left / scale), math.floor(top / scale)
+        x1, y1 = math.ceil((left + side) / scale), math.ceil((top + side) / scale)
+        expected = (dx + x0, dy + y0, x1 - x0, y1 - y0)
+        self.assertTrue(wait_until(lambda: extents(picture) == expected, 5.0),
+                        f"client {w}x{h}, square {side} at ({left}, {top}): the picture at "
+                        f"{extents(picture)}, not {expected}")
+        self.assertIn(size_text(side), picture.get_description())
+        for x, y in [(left, top), (left + side - 1, top + side - 1)]:
+            hit = dialog.get_accessible_at_point(dx + math.floor(x / scale), dy + math.floor(y / scale), SCREEN)
+            self.assertEqual(hit.get_role_name() if hit else None, "image", f"device pixel ({x}, {y})")
 
     def test_on_wayland(self):
         # A Wayland client knows no screen position of its own: its extents
