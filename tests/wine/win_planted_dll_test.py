@@ -20,7 +20,8 @@ import unittest
 
 import pe_file
 import wine_session
-from wine_program import ABOUT_CAPTION, WineProgram, probe, windows
+from pelora_facts import ABOUT_BOX, IDC_RENDER
+from wine_program import WineProgram, probe, windows
 from x_session import wait_until
 
 # The DLLs Windows maps from its known DLLs whatever lies beside a program:
@@ -70,15 +71,15 @@ def drive_pelora(folder, env, trace):
         answer = probe("object", hex(app.window.hwnd))
         if answer != [["1"]]:
             raise AssertionError(f"the window gave no accessible object: {answer}")
-        app.click_control(app.button("Render"))
+        app.click_control(app.button(IDC_RENDER))
         app.settle()
         # The About item is the system menu's last: Up from the first.
         app.display.key("alt+space")
         if not wait_until(lambda: any(w.cls == MENU_CLASS for w in windows()), TIMEOUT, 0.1):
             raise AssertionError("the system menu did not open")
         app.display.key("Up", "Return")
-        about = app.wait_window(ABOUT_CAPTION)
-        app.wait_focus(ABOUT_CAPTION)
+        about = app.wait_window(ABOUT_BOX.caption)
+        app.wait_focus(ABOUT_BOX.caption)
         app.display.key("Return")
         app.wait_gone(about)
         app.wait_focus()
