@@ -110,6 +110,7 @@ const PeloraPage = (() => {
         close.tabIndex = -1;
         close.textContent = "×";
         close.setAttribute("aria-label", "閉じる");
+        close.lang = "ja";
         close.addEventListener("click", () => post(kSysCommand, id, kSysClose));
         bar.append(close);
       }
@@ -283,9 +284,16 @@ const PeloraPage = (() => {
     w.description.textContent = description;
   }
 
-  function announce(id, text) {
+  // The picture's news, read out politely wherever the focus is: its new
+  // name, then its description.
+  function announce(id, name, description) {
     const w = windows.get(id);
-    w.live.textContent = text;
+    const line = (text) => {
+      const p = document.createElement("p");
+      p.textContent = text;
+      return p;
+    };
+    w.live.replaceChildren(line(name), line(description));
   }
 
   function keyDown(w, e) {
@@ -408,6 +416,12 @@ const PeloraPage = (() => {
     tone.stop(audio.currentTime + 0.12);
   }
 
+  // The language the user reads: the browser's, as it tells pages.
+  function language() { return navigator.language || ""; }
+
+  // The language of the program's own texts, which the page speaks.
+  function setLanguage(tag) { document.documentElement.lang = tag; }
+
   function ended() {
     document.getElementById("pelora-desktop").hidden = true;
     document.getElementById("pelora-ended").hidden = false;
@@ -415,5 +429,5 @@ const PeloraPage = (() => {
   }
 
   return { setFontMetrics, nextEvent, measureFont, open, clientSize, addControl, show, close, present, setPicture, announce,
-           openMenu, beep, ended };
+           openMenu, beep, language, setLanguage, ended };
 })();
