@@ -97,7 +97,16 @@ class Browser:
         # The user's languages, first the one navigator.language gives.
         options.add_experimental_option("prefs", {"intl.accept_languages": language})
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        service = Service(CHROMEDRIVER, log_path=os.devnull)
+        # Whatever the browser, its audio and its settings write besides the
+        # profile (crash reports, the sound server's cookie, dconf) stays in
+        # the folder too, not in the user's home or /tmp.
+        home = os.path.join(self.profile, "home")
+        runtime = os.path.join(self.profile, "runtime")
+        for folder in (home, runtime):
+            os.mkdir(folder, 0o700)
+        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_RUNTIME_DIR=runtime, TMPDIR=runtime)
+        service = Service(CHROMEDRIVER, log_path=os.devnull, env=env)
         try:
             self.driver = webdriver.Chrome(service=service, options=options)
         except Exception:
