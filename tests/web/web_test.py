@@ -393,6 +393,8 @@ class WindowMenuTest(PageCase):
 class ResizeTest(PageCase):
     def test_resize_then_zoom(self):
         self.render()
+        # A new size is no news: the live region keeps what Render put there.
+        self.js("document.querySelector('[aria-live] p').id = 'pelora-render-news'")
         before = self.js("return [document.querySelector('.pelora-canvas').width,"
                          " document.querySelector('.pelora-canvas').height]")
         # The grip at the bottom right dragged up and left by the mouse.
@@ -422,6 +424,7 @@ class ResizeTest(PageCase):
         self.settle(zoom)
         side = self.assert_picture(self.scene, "the render after a zoom change", zoom)
         self.assertEqual(self.picture_node()[1], self.description(IDS_PICTURE_SCENE_DESCRIPTION, side))
+        self.assertEqual(self.js("return document.querySelector('[aria-live] p').id"), "pelora-render-news")
 
 class WithoutSimdTest(PageCase):
     before_load = NO_SIMD
