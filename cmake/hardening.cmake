@@ -74,10 +74,16 @@ elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
   endif()
 endif()
 
-# -fPIE and -pie, where the compiler and linker take them.
+# -fPIE and -pie, where the compiler and linker take them. Every object
+# here ends up in an executable, so the static libraries are compiled as
+# position-independent executable code too: CMake's position-independent
+# static libraries would be -fPIC, whose calls between global functions
+# may not be inlined and whose globals are reached through the GOT, and
+# that makes the renderer two to three times slower.
 include(CheckPIESupported)
-check_pie_supported(LANGUAGES CXX)
+check_pie_supported(OUTPUT_VARIABLE pelora_pie_output LANGUAGES CXX)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_CXX_COMPILE_OPTIONS_PIC "${CMAKE_CXX_COMPILE_OPTIONS_PIE}")
 
 if(NOT pelora_env_link MATCHES "-z[, ]?(no)?relro")
   add_link_options(LINKER:-z,relro)
