@@ -89,8 +89,9 @@ def colour(css):
 
 class PageCase(unittest.TestCase):
     before_load = COUNT_TONES
-    # The browser's language, and the string table a user of it reads.
-    language, strings, page_language = "en-US", STRINGS_EN, "en"
+    # The browser's language, the string table a user of it reads, and the
+    # page's language and own button after the end.
+    language, strings, page_language, restart = "en-US", STRINGS_EN, "en", "Start it again"
 
     @classmethod
     def setUpClass(cls):
@@ -218,6 +219,7 @@ class PageCase(unittest.TestCase):
     def check_pattern_then_render(self):
         self.assertEqual(self.browser.driver.title, RENDER_DIALOG.caption)
         self.assertEqual(self.js("return document.documentElement.lang"), self.page_language)
+        self.assertEqual(self.js("return document.getElementById('pelora-restart').textContent"), self.restart)
         self.assertEqual(self.js("return document.documentElement.dataset.build"), "pelora")
         self.assertEqual(self.active_text(), OK, "the focus on the first tab stop")
         side = self.assert_picture(self.pattern, "the start-up pattern")
@@ -288,7 +290,7 @@ class StartUpTest(PageCase):
 
 class JapaneseTest(PageCase):
     """A browser in Japanese: the page and the picture's texts in it."""
-    language, strings, page_language = "ja", STRINGS, "ja"
+    language, strings, page_language, restart = "ja", STRINGS, "ja", "もう一度起動する"
 
     def test_pattern_then_render_in_japanese(self):
         self.check_pattern_then_render()
@@ -309,7 +311,7 @@ class EndingTest(PageCase):
             with self.subTest(what):
                 end()
                 wait_until(self.ended, f"the end after {what}")
-                self.assertEqual(self.active_text(), "もう一度起動する")
+                self.assertEqual(self.js("return document.activeElement.id"), "pelora-restart")
                 self.browser.driver.find_element(By.ID, "pelora-restart").click()
                 wait_until(lambda: self.js("return !!document.querySelector('.pelora-canvas')"), "a new start")
                 self.load()

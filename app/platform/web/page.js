@@ -18,6 +18,14 @@ const PeloraPage = (() => {
   const kFontFamily = "Pelora Dialog Gothic";
   const kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
+  // The page's own few texts, in the languages of the program's string
+  // table; the program's texts come from the program.
+  const kPageTexts = {
+    ja: { ended: "Pelora は終了しました。", restart: "もう一度起動する", close: "閉じる" },
+    en: { ended: "Pelora has ended.", restart: "Start it again", close: "Close" },
+  };
+  let pageTexts = kPageTexts.ja;
+
   const windows = new Map();
   const queue = [];
   let wake = null;
@@ -109,8 +117,7 @@ const PeloraPage = (() => {
         close.className = "pelora-close";
         close.tabIndex = -1;
         close.textContent = "×";
-        close.setAttribute("aria-label", "閉じる");
-        close.lang = "ja";
+        close.setAttribute("aria-label", pageTexts.close);
         close.addEventListener("click", () => post(kSysCommand, id, kSysClose));
         bar.append(close);
       }
@@ -419,8 +426,13 @@ const PeloraPage = (() => {
   // The language the user reads: the browser's, as it tells pages.
   function language() { return navigator.language || ""; }
 
-  // The language of the program's own texts, which the page speaks.
-  function setLanguage(tag) { document.documentElement.lang = tag; }
+  // The language of the program's own texts, which the page speaks too.
+  function setLanguage(tag) {
+    document.documentElement.lang = tag;
+    pageTexts = kPageTexts[tag] || kPageTexts.en;
+    document.querySelector("#pelora-ended p").textContent = pageTexts.ended;
+    document.getElementById("pelora-restart").textContent = pageTexts.restart;
+  }
 
   function ended() {
     document.getElementById("pelora-desktop").hidden = true;
