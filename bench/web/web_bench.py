@@ -15,13 +15,14 @@
     apart.
 
   bench/web/web_bench.py [--clicks N]
-      (after cmake --build --preset ci and cmake --build --preset web)
+      (after cmake --build --preset ci and cmake --build --preset web; the
+      Render button's caption comes from the ci build's facts module,
+      build/tests/facts/pelora_facts.py)
 """
 
 import argparse
 import gzip
 import os
-import shutil
 import statistics
 import subprocess
 import sys
@@ -29,7 +30,12 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.join(ROOT, "build", "tests", "facts"))
+import pelora_facts  # noqa: E402
 from browser import Browser, StaticServer, wait_until  # noqa: E402
+from display import control_rect, dialog_client  # noqa: E402
+from pelora_facts import IDC_RENDER, RENDER_DIALOG  # noqa: E402
 
 WEB = os.path.join(ROOT, "build-web", "web")
 
@@ -50,14 +56,17 @@ CanvasRenderingContext2D.prototype.putImageData = function (...args) {
 """
 
 
-def click_times(page_url, button_selector, ratio, clicks):
-    browser = Browser(ratio, before_load=PROBE)
+def click_times(page_url, button_text, ratio, clicks):
+    """The medians of click to put and click to frame on the page's button
+    with that text."""
+    browser = Browser(ratio, "en-US", before_load=PROBE)
+    find = "const b = [...document.querySelectorAll('button')].find(b => b.textContent === arguments[0]);"
     try:
         browser.driver.get(page_url)
-        wait_until(lambda: browser.js(f"return !!document.querySelector('{button_selector}')"), "the page")
+        wait_until(lambda: browser.js(f"{find} return !!b", button_text), "the page")
         wait_until(lambda: browser.js("const c = document.querySelector('canvas'); return c.width > 0"), "a canvas")
-        x, y = browser.js(f"const r = document.querySelector('{button_selector}').getBoundingClientRect();"
-                          " return [r.left + r.width / 2, r.top + r.height / 2]")
+        x, y = browser.js(f"{find} const r = b.getBoundingClientRect();"
+                          " return [r.left + r.width / 2, r.top + r.height / 2]", button_text)
         for i in range(clicks):
             for kind in ("mousePressed", "mouseReleased"):
                 browser.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
@@ -86,6 +95,23 @@ def render_pass(rounds=7):
     return middle[0], middle[1], ratios
 
 
+def plain_page(folder):
+    """Writes the plain page into folder as index.html, with the dialog's
+    client area, the Render button's place and the margins filled in."""
+    render = RENDER_DIALOG.control(IDC_RENDER)
+    values = dict(zip(("CLIENT_WIDTH", "CLIENT_HEIGHT"), dialog_client(RENDER_DIALOG)))
+    values.update(zip(("BUTTON_LEFT", "BUTTON_TOP", "BUTTON_WIDTH", "BUTTON_HEIGHT"), control_rect(render)))
+    values["RENDER"] = render.text
+    for name in ("DEFAULT_DPI", "MARGIN_LEFT", "MARGIN_TOP", "MARGIN_RIGHT", "MARGIN_BOTTOM"):
+        values[name] = getattr(pelora_facts, name)
+    with open(os.path.join(ROOT, "bench", "web", "plain_page.html"), encoding="utf-8") as f:
+        page = f.read()
+    for name, value in values.items():
+        page = page.replace(f"@{name}@", str(value))
+    with open(os.path.join(folder, "index.html"), "w", encoding="utf-8") as f:
+        f.write(page)
+
+
 def gzipped(path):
     with open(path, "rb") as f:
         return len(gzip.compress(f.read(), 9, mtime=0))
@@ -111,11 +137,12 @@ def main():
           f" from {ratios[0]:.2f}x to {ratios[-1]:.2f}x")
 
     with tempfile.TemporaryDirectory(prefix="pelora-bench-") as plain:
-        shutil.copy(os.path.join(ROOT, "bench", "web", "plain_page.html"), os.path.join(plain, "index.html"))
+        plain_page(plain)
         with StaticServer(WEB) as page, StaticServer(plain) as reference:
             for ratio in (1, 2):
-                pelora = click_times(page.url(), ".pelora-button:nth-of-type(3)", ratio, args.clicks)
-                base = click_times(reference.url(), "button", ratio, args.clicks)
+                render = RENDER_DIALOG.control(IDC_RENDER).text
+                pelora = click_times(page.url(), render, ratio, args.clicks)
+                base = click_times(reference.url(), render, ratio, args.clicks)
                 print(f"click to pixels at ratio {ratio} (median of {args.clicks - 3} clicks, ms):")
                 print(f"  page: put {pelora[0]:.2f}, frame {pelora[1]:.2f}")
                 print(f"  plain page: put {base[0]:.2f}, frame {base[1]:.2f}")

@@ -39,12 +39,24 @@ def client_size(side, dpi=DEFAULT_DPI):
 FONT_BASE_UNITS = {96: (7, 13), 120: (9, 16), 144: (11, 20), 192: (14, 26)}
 
 
+def dialog_units(x, y, dpi=DEFAULT_DPI):
+    """Pixels (x, y) of a length in dialog units across and down: a
+    horizontal unit is a quarter of the base width, a vertical one an eighth
+    of the base height, halves rounded up."""
+    base_x, base_y = FONT_BASE_UNITS[dpi]
+    return (x * base_x + 2) // 4, (y * base_y + 4) // 8
+
+
 def dialog_client(dialog, dpi=DEFAULT_DPI):
     """The client area (width, height) in pixels made of a dialog template's
-    size in dialog units: a horizontal unit is a quarter of the base width,
-    a vertical one an eighth of the base height, halves rounded up."""
-    base_x, base_y = FONT_BASE_UNITS[dpi]
-    return (dialog.width * base_x + 2) // 4, (dialog.height * base_y + 4) // 8
+    size in dialog units."""
+    return dialog_units(dialog.width, dialog.height, dpi)
+
+
+def control_rect(control, dpi=DEFAULT_DPI):
+    """A template's control (left, top, width, height) in client pixels, its
+    place and its size each from dialog units."""
+    return (*dialog_units(control.x, control.y, dpi), *dialog_units(control.width, control.height, dpi))
 
 
 # A client area in which the frame buffer is shown one to one.

@@ -80,9 +80,10 @@ class StaticServer:
 
 
 class Browser:
-    """Headless Chromium at a device pixel ratio, with its own profile."""
+    """Headless Chromium at a device pixel ratio, in a language (a tag such
+    as "en-US", what the browser tells pages), with its own profile."""
 
-    def __init__(self, ratio, width=1000, height=800, before_load=None):
+    def __init__(self, ratio, language, width=1000, height=800, before_load=None):
         self.ratio = ratio
         self.profile = tempfile.mkdtemp(prefix="pelora-web-chromium-")
         options = webdriver.ChromeOptions()
@@ -91,10 +92,21 @@ class Browser:
                     "--disable-background-networking", "--disable-component-update",
                     f"--force-device-scale-factor={ratio}", f"--window-size={width},{height}",
                     f"--user-data-dir={self.profile}", "--force-renderer-accessibility",
-                    "--autoplay-policy=no-user-gesture-required"):
+                    "--autoplay-policy=no-user-gesture-required", f"--lang={language}"):
             options.add_argument(arg)
+        # The user's languages, first the one navigator.language gives.
+        options.add_experimental_option("prefs", {"intl.accept_languages": language})
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        service = Service(CHROMEDRIVER, log_path=os.devnull)
+        # Whatever the browser, its audio and its settings write besides the
+        # profile (crash reports, the sound server's cookie, dconf) stays in
+        # the folder too, not in the user's home or /tmp.
+        home = os.path.join(self.profile, "home")
+        runtime = os.path.join(self.profile, "runtime")
+        for folder in (home, runtime):
+            os.mkdir(folder, 0o700)
+        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_RUNTIME_DIR=runtime, TMPDIR=runtime)
+        service = Service(CHROMEDRIVER, log_path=os.devnull, env=env)
         try:
             self.driver = webdriver.Chrome(service=service, options=options)
         except Exception:

@@ -6,6 +6,7 @@ change, and what the accessibility tree says. No test may leave a message
 in the console above the informational level."""
 
 import os
+import re
 import subprocess
 import unittest
 
@@ -15,24 +16,18 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from browser import Browser, StaticServer, wait_until
-from image import IMAGE_SIZE, Image, scaled_view
+from display import FONT_BASE_UNITS, control_rect, dialog_client, image_area
+from image import Image, scaled_view
+from pelora_facts import (ABOUT_BOX, DEFAULT_DPI, IDCANCEL, IDC_RENDER, IDOK, IDS_ABOUTBOX, IDS_APPICON_NAME,
+                          IDS_PICTURE_PATTERN, IDS_PICTURE_PATTERN_DESCRIPTION, IDS_PICTURE_SCENE,
+                          IDS_PICTURE_SCENE_DESCRIPTION, IDS_PICTURE_SIZE, IMAGE_SIZE, RENDER_DIALOG, STRINGS,
+                          STRINGS_EN)
 
 WEB_DIR = os.environ["PELORA_WEB_DIR"]
 RENDER_TOOL = os.environ["PELORA_RENDER_TOOL"]   # the native pelora-render
-TEXTS_TOOL = os.environ["PELORA_TEXTS_TOOL"].split(";")  # node and the dialogs' texts, for the string table
 RATIO = float(os.environ.get("PELORA_WEB_RATIO", "1"))
 
-BACKGROUND = (240, 240, 240)  # the dialog's face
-# The render dialog's push buttons as its template places them, in dialog
-# units: text, x, y, cx, cy; then the client area's cx, cy.
-RENDER_BUTTONS = [("OK", 7, 7, 50, 14), ("ｷｬﾝｾﾙ", 7, 28, 50, 14), ("Render", 7, 49, 51, 28)]
-RENDER_CLIENT = (326, 273)
-FONT_POINTS = 9
-# The string table's numbers (res/resource.h).
-IDS_PICTURE_PATTERN, IDS_PICTURE_SCENE = 103, 104
-IDS_PICTURE_PATTERN_DESCRIPTION, IDS_PICTURE_SCENE_DESCRIPTION, IDS_PICTURE_SIZE = 105, 106, 107
-IDS_ABOUTBOX = 101
-ABOUT_CAPTION = "Peloraのﾊﾞｰｼﾞｮﾝ情報"
+OK, CANCEL, RENDER = (RENDER_DIALOG.control(i).text for i in (IDOK, IDCANCEL, IDC_RENDER))
 
 # Counts the tones the page starts, for F1's beep, and keeps the rectangle
 # of each putImageData call.
@@ -54,15 +49,6 @@ WebAssembly.validate = (bytes) => !bytes.includes(0xfd) && validate(bytes);
 """
 
 
-def mul_div(a, b, c):
-    return (a * b + c // 2) // c
-
-
-def string(number):
-    return subprocess.run([*TEXTS_TOOL, "--string", str(number)], check=True, capture_output=True,
-                          text=True).stdout
-
-
 def native_image(*args):
     ppm = subprocess.run([RENDER_TOOL, "--format=ppm", *args, "-"], check=True, capture_output=True).stdout
     return Image.from_ppm(ppm)
@@ -70,9 +56,10 @@ def native_image(*args):
 
 def font_units():
     """The dialog's base units from the page's font file: the 52 letters'
-    average advance, and the ascent and descent each rounded up, at 9 points."""
+    average advance, and the ascent and descent each rounded up, at the
+    template's points."""
     font = TTFont(os.path.join(WEB_DIR, "fonts", "pelora-dialog-gothic.woff"))
-    pixels = round(FONT_POINTS * 96 / 72)
+    pixels = round(RENDER_DIALOG.points * DEFAULT_DPI / 72)
     em = font["head"].unitsPerEm
     cmap = font.getBestCmap()
     letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
@@ -83,19 +70,11 @@ def font_units():
     return (round(width) + 26) // 52, height
 
 
-def square(width, height, dpi):
-    """The square the frame buffer fills in a client area of that size: the
-    largest within the margins, each scaled to the resolution."""
-    scaled = lambda m: (m * dpi + 48) // 96
-    left, top = scaled(120), scaled(10)
-    return left, top, max(min(height - top - scaled(10), width - scaled(10) - left), 0)
-
-
-def expected_client(width, height, dpi, source):
+def expected_client(width, height, dpi, source, background):
     """The client area of that size as the program draws it: the background,
     and the frame buffer in its square, nearest neighbour."""
-    left, top, side = square(width, height, dpi)
-    rows = [bytearray(bytes(BACKGROUND) * width) for _ in range(height)]
+    left, top, side = image_area(width, height, dpi)
+    rows = [bytearray(bytes(background) * width) for _ in range(height)]
     if side:
         view = scaled_view(source, side)
         for y in range(side):
@@ -103,8 +82,16 @@ def expected_client(width, height, dpi, source):
     return Image(width, height, b"".join(rows)), side
 
 
+def colour(css):
+    """(red, green, blue) of a computed CSS colour, "rgb(r, g, b)"."""
+    return tuple(int(v) for v in re.fullmatch(r"rgba?\((\d+), (\d+), (\d+)(, [\d.]+)?\)", css).groups()[:3])
+
+
 class PageCase(unittest.TestCase):
     before_load = COUNT_TONES
+    # The browser's language, the string table a user of it reads, and the
+    # page's language and own button after the end.
+    language, strings, page_language, restart = "en-US", STRINGS_EN, "en", "Start it again"
 
     @classmethod
     def setUpClass(cls):
@@ -117,7 +104,7 @@ class PageCase(unittest.TestCase):
         cls.server.__exit__(None, None, None)
 
     def setUp(self):
-        self.browser = Browser(RATIO, before_load=self.before_load)
+        self.browser = Browser(RATIO, self.language, before_load=self.before_load)
         self.addCleanup(self.browser.close)
         self.load()
 
@@ -147,7 +134,7 @@ class PageCase(unittest.TestCase):
                 return [canvas.width, canvas.height, devicePixelRatio, [r.width, r.height], p.width];""")
             if abs(width - css[0] * ratio) > 1 or abs(height - css[1] * ratio) > 1:
                 return False
-            side = square(width, height, round(ratio * zoom * 96))[2]
+            side = image_area(width, height, round(ratio * zoom * DEFAULT_DPI))[2]
             return abs(picture * ratio - side) < 0.01
         wait_until(settled, "the module's paint at the new size")
 
@@ -172,12 +159,14 @@ class PageCase(unittest.TestCase):
         desktop draws it into a client area of the canvas's size, at the
         page's ratio times the zoom the test gave the page's style."""
         width, height, data = self.browser.canvas_pixels()
-        dpi = round(self.js("return devicePixelRatio") * zoom * 96)
+        dpi = round(self.js("return devicePixelRatio") * zoom * DEFAULT_DPI)
         css = self.js("const r = document.querySelector('.pelora-client').getBoundingClientRect();"
                       " return [r.width * devicePixelRatio, r.height * devicePixelRatio]")
         self.assertLessEqual(abs(width - css[0]), 1, "the canvas covers the client area's device pixels")
         self.assertLessEqual(abs(height - css[1]), 1, "the canvas covers the client area's device pixels")
-        expected, side = expected_client(width, height, dpi, source)
+        # The dialog's face, as the page's style gives it to the window.
+        face = colour(self.js("return getComputedStyle(document.querySelector('.pelora-client')).backgroundColor"))
+        expected, side = expected_client(width, height, dpi, source, face)
         actual = Image(width, height, data)
         if actual.data != expected.data:
             wrong = next((x, y) for y in range(height) for x in range(width)
@@ -189,7 +178,7 @@ class PageCase(unittest.TestCase):
     def picture_node(self):
         nodes = [n for n in self.browser.ax_tree()
                  if n.get("role", {}).get("value") == "image" and not n.get("ignored")]
-        named = [n for n in nodes if n.get("name", {}).get("value") != "Pelora のｱｲｺﾝ"]
+        named = [n for n in nodes if n.get("name", {}).get("value") != self.strings[IDS_APPICON_NAME]]
         self.assertEqual(len(named), 1, f"one picture in the accessibility tree: {nodes}")
         node = named[0]
         return node.get("name", {}).get("value"), node.get("description", {}).get("value")
@@ -200,42 +189,47 @@ class PageCase(unittest.TestCase):
         for node in nodes.values():
             live = {p["name"]: p["value"].get("value") for p in node.get("properties", [])}
             if live.get("live") == "polite" and live.get("container") is None:
-                stack = list(node.get("childIds", []))
+                # Depth first, in the page's order.
+                stack = list(reversed(node.get("childIds", [])))
                 while stack:
                     child = nodes.get(stack.pop())
                     if child:
                         if child.get("role", {}).get("value") == "StaticText":
                             texts.append(child.get("name", {}).get("value"))
-                        stack.extend(child.get("childIds", []))
+                        stack.extend(reversed(child.get("childIds", [])))
         return texts
 
     def description(self, kind, side):
-        size = string(IDS_PICTURE_SIZE).replace("%1", str(IMAGE_SIZE)).replace("%2", str(side))
-        return f"{string(kind)} {size}"
+        size = self.strings[IDS_PICTURE_SIZE].replace("%1", str(IMAGE_SIZE)).replace("%2", str(side))
+        return f"{self.strings[kind]} {size}"
 
     def ended(self):
         return self.js("return !document.getElementById('pelora-ended').hidden &&"
                        " !document.querySelector('.pelora-window')")
 
+    def live_news(self):
+        """The live region's paragraphs."""
+        return self.js("return [...document.querySelector('[aria-live]').children].map(p => p.textContent)")
+
     def render(self):
-        self.button("Render").click()
-        scene = string(IDS_PICTURE_SCENE)
-        wait_until(lambda: self.js("return document.querySelector('[aria-live]').textContent") == scene,
+        self.button(RENDER).click()
+        wait_until(lambda: self.live_news()[:1] == [self.strings[IDS_PICTURE_SCENE]],
                    "the live region's news of the render")
 
-
-class StartUpTest(PageCase):
-    def test_pattern_then_render_with_their_names(self):
-        self.assertEqual(self.browser.driver.title, "Pelora")
+    def check_pattern_then_render(self):
+        self.assertEqual(self.browser.driver.title, RENDER_DIALOG.caption)
+        self.assertEqual(self.js("return document.documentElement.lang"), self.page_language)
+        self.assertEqual(self.js("return document.getElementById('pelora-restart').textContent"), self.restart)
         self.assertEqual(self.js("return document.documentElement.dataset.build"), "pelora")
-        self.assertEqual(self.active_text(), "OK", "the focus on the first tab stop")
+        self.assertEqual(self.active_text(), OK, "the focus on the first tab stop")
         side = self.assert_picture(self.pattern, "the start-up pattern")
         self.assertEqual(self.picture_node(),
-                         (string(IDS_PICTURE_PATTERN), self.description(IDS_PICTURE_PATTERN_DESCRIPTION, side)))
+                         (self.strings[IDS_PICTURE_PATTERN], self.description(IDS_PICTURE_PATTERN_DESCRIPTION, side)))
+        self.assertEqual(self.live_news(), [], "no news before Render")
 
         # The picture's element lies over the square.
         width, height = self.js("const c = document.querySelector('.pelora-canvas'); return [c.width, c.height]")
-        left, top, side = square(width, height, round(RATIO * 96))
+        left, top, side = image_area(width, height, round(RATIO * DEFAULT_DPI))
         placed = self.js("const c = document.querySelector('.pelora-client').getBoundingClientRect();"
                          " const p = document.querySelector('.pelora-picture').getBoundingClientRect();"
                          " return [p.left - c.left, p.top - c.top, p.width, p.height].map(v => v * devicePixelRatio)")
@@ -246,46 +240,67 @@ class StartUpTest(PageCase):
         self.render()
         self.assertEqual(self.js("return window.peloraPuts"), [[left, top, side, side]])
         side = self.assert_picture(self.scene, "the render")
-        self.assertEqual(self.picture_node(),
-                         (string(IDS_PICTURE_SCENE), self.description(IDS_PICTURE_SCENE_DESCRIPTION, side)))
-        wait_until(lambda: string(IDS_PICTURE_SCENE) in self.live_texts(), "the live region in the tree")
+        news = [self.strings[IDS_PICTURE_SCENE], self.description(IDS_PICTURE_SCENE_DESCRIPTION, side)]
+        self.assertEqual(self.picture_node(), tuple(news))
+        self.assertEqual(self.live_news(), news, "the news: the new name, then the description")
+        wait_until(lambda: self.live_texts() == news, "the live region in the tree")
+        # A second Render shows nothing new: no news, no change of the old.
+        self.js("document.querySelector('[aria-live] p').id = 'pelora-first-news'")
+        self.button(RENDER).click()
+        wait_until(lambda: len(self.js("return window.peloraPuts")) == 2, "the second render on the canvas")
+        self.assertEqual(self.js("return document.querySelector('[aria-live] p').id"), "pelora-first-news")
         # No favicon.ico asked for, or it would be a 404 in the console.
         self.assertTrue(self.js("return document.querySelector('link[rel=icon]').href.endsWith('pelora.svg')"))
 
+
+class StartUpTest(PageCase):
+    def test_pattern_then_render_with_their_names(self):
+        self.check_pattern_then_render()
+
     def test_buttons_where_the_template_puts_them(self):
-        base_x, base_y = font_units()
+        # The page's font measures as the desktop's dialog font does.
+        self.assertEqual(font_units(), FONT_BASE_UNITS[DEFAULT_DPI])
         client = self.js("const r = document.querySelector('.pelora-client').getBoundingClientRect();"
                          " return [r.left, r.top, r.width, r.height]")
-        self.assertEqual([round(v, 2) for v in client[2:]], [mul_div(RENDER_CLIENT[0], base_x, 4), mul_div(RENDER_CLIENT[1], base_y, 8)])
-        for text, x, y, cx, cy in RENDER_BUTTONS:
+        self.assertEqual([round(v, 2) for v in client[2:]], list(dialog_client(RENDER_DIALOG)))
+        buttons = RENDER_DIALOG.buttons()
+        self.assertEqual([b.text for b in buttons], [OK, CANCEL, RENDER])
+        for button in buttons:
             r = self.js("const r = arguments[0].getBoundingClientRect(); return [r.left, r.top, r.width, r.height]",
-                        self.button(text))
-            want = [mul_div(x, base_x, 4), mul_div(y, base_y, 8), mul_div(cx, base_x, 4), mul_div(cy, base_y, 8)]
+                        self.button(button.text))
             # Layout snaps to device pixels: a fraction of one at most.
             got = [round(v, 2) for v in (r[0] - client[0], r[1] - client[1], r[2], r[3])]
-            self.assertEqual(got, want, text)
+            self.assertEqual(got, list(control_rect(button)), button.text)
 
     def test_tab_order_enter_and_f1(self):
         order = [self.active_text()]
         for _ in range(3):
             self.keys(Keys.TAB)
             order.append(self.active_text())
-        self.assertEqual(order, ["OK", "ｷｬﾝｾﾙ", "Render", "OK"])
+        self.assertEqual(order, [OK, CANCEL, RENDER, OK])
         ActionChains(self.browser.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
-        self.assertEqual(self.active_text(), "Render")
+        self.assertEqual(self.active_text(), RENDER)
         # Enter on a focused button presses that one.
         self.keys(Keys.ENTER)
-        wait_until(lambda: self.picture_node()[0] == string(IDS_PICTURE_SCENE), "Render by Enter")
+        wait_until(lambda: self.picture_node()[0] == self.strings[IDS_PICTURE_SCENE], "Render by Enter")
         self.keys(Keys.F1)
         wait_until(lambda: self.js("return window.peloraTones") == 1, "F1's beep")
         self.assertFalse(self.ended())
 
 
+class JapaneseTest(PageCase):
+    """A browser in Japanese: the page and the picture's texts in it."""
+    language, strings, page_language, restart = "ja", STRINGS, "ja", "もう一度起動する"
+
+    def test_pattern_then_render_in_japanese(self):
+        self.check_pattern_then_render()
+
+
 class EndingTest(PageCase):
     def each_way(self):
         return [
-            ("OK clicked", lambda: self.button("OK").click()),
-            ("ｷｬﾝｾﾙ clicked", lambda: self.button("ｷｬﾝｾﾙ").click()),
+            (f"{OK} clicked", lambda: self.button(OK).click()),
+            (f"{CANCEL} clicked", lambda: self.button(CANCEL).click()),
             ("Esc", lambda: self.keys(Keys.ESCAPE)),
             ("Enter on OK", lambda: self.keys(Keys.ENTER)),
             ("the close box", lambda: self.browser.driver.find_element(By.CSS_SELECTOR, ".pelora-close").click()),
@@ -296,11 +311,11 @@ class EndingTest(PageCase):
             with self.subTest(what):
                 end()
                 wait_until(self.ended, f"the end after {what}")
-                self.assertEqual(self.active_text(), "もう一度起動する")
+                self.assertEqual(self.js("return document.activeElement.id"), "pelora-restart")
                 self.browser.driver.find_element(By.ID, "pelora-restart").click()
                 wait_until(lambda: self.js("return !!document.querySelector('.pelora-canvas')"), "a new start")
                 self.load()
-                self.assertEqual(self.active_text(), "OK")
+                self.assertEqual(self.active_text(), OK)
 
 
 class WindowMenuTest(PageCase):
@@ -311,19 +326,19 @@ class WindowMenuTest(PageCase):
     def about_open(self):
         return self.js("const d = [...document.querySelectorAll('[role=dialog]')].find(d =>"
                        " d.textContent.includes(arguments[0])); return !!d &&"
-                       " document.querySelector('.pelora-window').inert", ABOUT_CAPTION)
+                       " document.querySelector('.pelora-window').inert", ABOUT_BOX.caption)
 
     def test_by_mouse(self):
         canvas = self.browser.driver.find_element(By.CSS_SELECTOR, ".pelora-canvas")
         ActionChains(self.browser.driver).context_click(canvas).perform()
-        about = string(IDS_ABOUTBOX).replace("&", "")
+        about = self.strings[IDS_ABOUTBOX].replace("&", "")
         self.assertEqual(wait_until(self.menu_items, "the window menu"), ["閉じる(C)", "-", about])
         self.keys(Keys.ESCAPE)
         wait_until(lambda: self.menu_items() is None, "the menu closed")
-        self.assertEqual(self.active_text(), "OK", "the focus back where it was")
+        self.assertEqual(self.active_text(), OK, "the focus back where it was")
         self.assertFalse(self.ended(), "Esc closes the menu alone")
         # A right click on a button opens nothing.
-        ActionChains(self.browser.driver).context_click(self.button("Render")).perform()
+        ActionChains(self.browser.driver).context_click(self.button(RENDER)).perform()
         self.assertIsNone(self.menu_items())
 
         ActionChains(self.browser.driver).context_click(canvas).perform()
@@ -334,8 +349,10 @@ class WindowMenuTest(PageCase):
         # The icon's file is decoded as the image loads, after the box is shown.
         wait_until(lambda: self.js("const i = document.querySelector('.pelora-icon'); return i.complete &&"
                                    " i.naturalWidth === 32"), "icon 128 in the About box")
-        self.assertEqual(self.active_text(), "OK", "the About box's OK focused")
-        ok = [b for b in self.browser.driver.find_elements(By.CSS_SELECTOR, ".pelora-button") if b.text == "OK"][-1]
+        about_ok = ABOUT_BOX.control(IDOK).text
+        self.assertEqual(self.active_text(), about_ok, "the About box's OK focused")
+        ok = [b for b in self.browser.driver.find_elements(By.CSS_SELECTOR, ".pelora-button")
+              if b.text == about_ok][-1]
         ok.click()
         wait_until(lambda: not self.about_open() and len(self.js("return document.querySelectorAll('.pelora-window')"))
                    == 1, "the About box closed")
@@ -343,7 +360,7 @@ class WindowMenuTest(PageCase):
         self.assertFalse(self.ended())
 
     def test_by_keyboard(self):
-        about = string(IDS_ABOUTBOX).replace("&", "")
+        about = self.strings[IDS_ABOUTBOX].replace("&", "")
         # Shift+F10, the arrows past the separator, Enter: the About box; Esc
         # ends it alone.
         ActionChains(self.browser.driver).key_down(Keys.SHIFT).send_keys(Keys.F10).key_up(Keys.SHIFT).perform()
@@ -358,7 +375,7 @@ class WindowMenuTest(PageCase):
         self.keys(Keys.ESCAPE)
         wait_until(lambda: not self.about_open(), "the About box ended by Esc")
         self.assertFalse(self.ended())
-        self.assertEqual(self.active_text(), "OK", "the focus back in the dialog")
+        self.assertEqual(self.active_text(), OK, "the focus back in the dialog")
 
         # The Menu key and the access key: the About box, then its OK by Enter.
         self.key_event("ContextMenu", "ContextMenu", 93)
@@ -378,6 +395,8 @@ class WindowMenuTest(PageCase):
 class ResizeTest(PageCase):
     def test_resize_then_zoom(self):
         self.render()
+        # A new size is no news: the live region keeps what Render put there.
+        self.js("document.querySelector('[aria-live] p').id = 'pelora-render-news'")
         before = self.js("return [document.querySelector('.pelora-canvas').width,"
                          " document.querySelector('.pelora-canvas').height]")
         # The grip at the bottom right dragged up and left by the mouse.
@@ -407,6 +426,7 @@ class ResizeTest(PageCase):
         self.settle(zoom)
         side = self.assert_picture(self.scene, "the render after a zoom change", zoom)
         self.assertEqual(self.picture_node()[1], self.description(IDS_PICTURE_SCENE_DESCRIPTION, side))
+        self.assertEqual(self.js("return document.querySelector('[aria-live] p').id"), "pelora-render-news")
 
 class WithoutSimdTest(PageCase):
     before_load = NO_SIMD

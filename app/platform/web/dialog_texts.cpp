@@ -1,10 +1,8 @@
 // Writes every text the dialogs can show into the file its one argument
-// names: the templates' captions and controls, the string table and the
-// window menu's own items. The page's font is cut down to these glyphs.
-// With --string ID, prints that string of the string table instead (for
-// the page's tests).
+// names: the templates' captions and controls, the string table in each of
+// its languages and the window menu's own items. The page's font is cut
+// down to these glyphs.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -12,13 +10,8 @@
 #include "resources.h"
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string_view(argv[1]) == "--string") {
-    const std::string_view text = FindString(std::atoi(argv[2]));
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-  }
   if (argc != 2) {
-    std::fputs("usage: dialog_texts OUTPUT | --string ID\n", stderr);
+    std::fputs("usage: dialog_texts OUTPUT\n", stderr);
     return 2;
   }
   std::string texts;
@@ -28,7 +21,9 @@ int main(int argc, char** argv) {
       texts.append(tpl->caption).append("\n");
       for (const ControlTemplate& ctl : tpl->controls) texts.append(ctl.text).append("\n");
     }
-    if (const std::string_view text = FindString(id); !text.empty()) texts.append(text).append("\n");
+    for (const unsigned language : {kLanguageJapanese, kLanguageEnglish}) {
+      if (const std::string_view text = FindString(id, language); !text.empty()) texts.append(text).append("\n");
+    }
   }
   for (const MenuItem& item : core::StandInSystemMenuItems()) texts.append(item.text).append("\n");
   std::FILE* out = std::fopen(argv[1], "wb");

@@ -18,6 +18,14 @@ const PeloraPage = (() => {
   const kFontFamily = "Pelora Dialog Gothic";
   const kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
+  // The page's own few texts, in the languages of the program's string
+  // table; the program's texts come from the program.
+  const kPageTexts = {
+    ja: { ended: "Pelora は終了しました。", restart: "もう一度起動する", close: "閉じる" },
+    en: { ended: "Pelora has ended.", restart: "Start it again", close: "Close" },
+  };
+  let pageTexts = kPageTexts.ja;
+
   const windows = new Map();
   const queue = [];
   let wake = null;
@@ -109,7 +117,7 @@ const PeloraPage = (() => {
         close.className = "pelora-close";
         close.tabIndex = -1;
         close.textContent = "×";
-        close.setAttribute("aria-label", "閉じる");
+        close.setAttribute("aria-label", pageTexts.close);
         close.addEventListener("click", () => post(kSysCommand, id, kSysClose));
         bar.append(close);
       }
@@ -283,9 +291,16 @@ const PeloraPage = (() => {
     w.description.textContent = description;
   }
 
-  function announce(id, text) {
+  // The picture's news, read out politely wherever the focus is: its new
+  // name, then its description.
+  function announce(id, name, description) {
     const w = windows.get(id);
-    w.live.textContent = text;
+    const line = (text) => {
+      const p = document.createElement("p");
+      p.textContent = text;
+      return p;
+    };
+    w.live.replaceChildren(line(name), line(description));
   }
 
   function keyDown(w, e) {
@@ -408,6 +423,17 @@ const PeloraPage = (() => {
     tone.stop(audio.currentTime + 0.12);
   }
 
+  // The language the user reads: the browser's, as it tells pages.
+  function language() { return navigator.language || ""; }
+
+  // The language of the program's own texts, which the page speaks too.
+  function setLanguage(tag) {
+    document.documentElement.lang = tag;
+    pageTexts = kPageTexts[tag] || kPageTexts.en;
+    document.querySelector("#pelora-ended p").textContent = pageTexts.ended;
+    document.getElementById("pelora-restart").textContent = pageTexts.restart;
+  }
+
   function ended() {
     document.getElementById("pelora-desktop").hidden = true;
     document.getElementById("pelora-ended").hidden = false;
@@ -415,5 +441,5 @@ const PeloraPage = (() => {
   }
 
   return { setFontMetrics, nextEvent, measureFont, open, clientSize, addControl, show, close, present, setPicture, announce,
-           openMenu, beep, ended };
+           openMenu, beep, language, setLanguage, ended };
 })();

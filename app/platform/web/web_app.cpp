@@ -1,5 +1,5 @@
-// The browser backend's application services: start-up, icons, metrics and
-// the beep.
+// The browser backend's application services: start-up, icons, metrics,
+// the beep and the user's language.
 #include <emscripten/emscripten.h>
 
 #include <map>
@@ -15,6 +15,8 @@ struct IconResource {
 // clang-format off
 EM_JS(void, pelora_page_ended, (int status), { Module.page.ended(status); });
 EM_JS(void, pelora_page_beep, (), { Module.page.beep(); });
+EM_JS(void, pelora_page_language, (char* tag, int size), { stringToUTF8(Module.page.language(), tag, size); });
+EM_JS(void, pelora_page_set_language, (const char* tag), { Module.page.setLanguage(UTF8ToString(tag)); });
 // clang-format on
 
 namespace native {
@@ -22,6 +24,8 @@ namespace native {
 int Run(int, char**, const std::function<bool()>& start) {
   // The page itself is the event loop: each modal run waits on its events.
   // When the start-up hook returns, the program has ended.
+  // The page speaks the language the program's own texts are in.
+  pelora_page_set_language(UserLanguage() == kLanguageJapanese ? "ja" : "en");
   start();
   pelora_page_ended(0);
   return 0;
@@ -38,5 +42,12 @@ IconHandle LoadIcon(int id) {
 int IconSide() { return 32; }
 
 void Beep() { pelora_page_beep(); }
+
+unsigned UserLanguage() {
+  // The browser's language, a tag such as "ja-JP" or "en-US".
+  char tag[64] = {};
+  pelora_page_language(tag, sizeof tag);
+  return LanguageOfLocale(tag);
+}
 
 }  // namespace native

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "platform/dialog_core.h"
+
 // --- The page's side (page.js), called from here ------------------------------
 
 // clang-format off
@@ -28,7 +30,9 @@ EM_JS(void, pelora_page_set_picture, (int id, const char* name, const char* desc
                                       int left, int top, int right, int bottom, int dpi), {
   Module.page.setPicture(id, UTF8ToString(name), UTF8ToString(description), left, top, right, bottom, dpi);
 });
-EM_JS(void, pelora_page_announce, (int id, const char* text), { Module.page.announce(id, UTF8ToString(text)); });
+EM_JS(void, pelora_page_announce, (int id, const char* name, const char* description), {
+  Module.page.announce(id, UTF8ToString(name), UTF8ToString(description));
+});
 EM_JS(void, pelora_page_open_menu, (int id, const char* items, int x, int y, int fromKeyboard), {
   Module.page.openMenu(id, UTF8ToString(items), x, y, fromKeyboard);
 });
@@ -91,7 +95,7 @@ CWebWindow::CWebWindow(const DialogTemplate& tpl, CModalEvents& events, CWebWind
     // has the icon's name for its text.
     const bool isIcon = ctl.kind == ControlKind::Icon;
     const std::span<const std::byte> icon = isIcon ? FindIcon(ctl.resourceId) : std::span<const std::byte>();
-    const std::string text(isIcon ? FindIconName(ctl.resourceId) : ctl.text);
+    const std::string text = isIcon ? core::IconName(ctl.resourceId) : std::string(ctl.text);
     pelora_page_add_control(m_nId, static_cast<int>(ctl.kind), ctl.id, text.c_str(), icon.data(),
                             static_cast<int>(icon.size()), r.left, r.top, r.Width(), r.Height(),
                             static_cast<int>(ctl.style));
@@ -218,14 +222,12 @@ void CWebWindow::UpdatePicture() {
                           r.bottom, m_nDpi);
 }
 
-void CWebWindow::PictureChanged(unsigned changes) {
-  UpdatePicture();
-  // A polite announcement of what the picture now shows.
-  if (changes & kPictureName) {
-    if (const std::optional<AccessiblePicture> picture = m_events.Picture()) {
-      pelora_page_announce(m_nId, picture->name.c_str());
-    }
-  }
+void CWebWindow::PictureChanged(unsigned) { UpdatePicture(); }
+
+void CWebWindow::AnnouncePicture(const AccessiblePicture& picture) {
+  // Through the page's polite live region, which a screen reader reads
+  // wherever the focus is.
+  pelora_page_announce(m_nId, picture.name.c_str(), picture.description.c_str());
 }
 
 void CWebWindow::OpenMenu(int x, int y, bool fromKeyboard) {

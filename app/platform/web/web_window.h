@@ -46,6 +46,7 @@ class CWebWindow final : public CNativeWindow {
   void EraseIconBackground() override;
   void DrawIcon(int x, int y, IconHandle icon) override;
   void PictureChanged(unsigned changes) override;
+  void AnnouncePicture(const AccessiblePicture& picture) override;
 
  private:
   void Dispatch(const WebEvent& event);
