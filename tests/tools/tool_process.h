@@ -12,6 +12,7 @@
 enum class InterruptAt { kFirstWrite, kRename };
 
 struct ToolRun {
+  std::string tool = PELORA_RENDER_TOOL;  // the program to run: the build's, or a copy
   std::vector<std::string> args;
   std::string dir;            // the working directory
   std::string out_path;       // where standard output goes (standard input is /dev/null)
@@ -27,7 +28,8 @@ struct ToolRun {
   InterruptAt interrupt_at = InterruptAt::kFirstWrite;
   bool interrupt_ignored = false;  // start the tool with that signal ignored
   // When uid is not -1, the tool runs as that user and group, with no
-  // supplementary groups (as "setpriv --reuid --regid --clear-groups").
+  // supplementary groups (as "setpriv --reuid --regid --clear-groups"),
+  // which must reach the tool and dir on their own.
   uid_t uid = static_cast<uid_t>(-1);
   gid_t gid = static_cast<gid_t>(-1);
   int time_limit_seconds = 60;  // then the tool is killed (SIGKILL)
