@@ -422,7 +422,7 @@ def main(argv):
             print(f"wine_session: prefix {session.prefix.path} ready in {time.monotonic() - start:.1f} s"
                   + (f" on display {session.x.display}" if session.x else ""), flush=True)
             env = dict(session.env, PELORA_WINE_SESSION="1")
-            proc = subprocess.Popen(command, env=env, process_group=0)
+            proc = subprocess.Popen(command, env=env, preexec_fn=os.setpgrp)
             try:
                 status = proc.wait()
             except Stopped as stopped:
