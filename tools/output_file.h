@@ -20,22 +20,9 @@ void InstallOutputSignalHandling();
 std::string WriteStandardOutput(std::span<const std::uint8_t> data);
 
 // Puts data in the file at path (UTF-8) and returns the reason it failed,
-// or "".
-// - A regular file, or a name that does not exist yet, is replaced whole or
-//   not at all: data goes into a hidden temporary file beside it
-//   (.pelora-render-XXXXXX, whatever the target's name), which is renamed
-//   over it once complete and removed on any failure or signal. A signal
-//   that comes once the rename has begun lets it finish, and the process
-//   then ends with success.
-// - A file the caller may not write (its permission bits, ACL or
-//   immutability; on Windows its read-only attribute or its security) is
-//   refused ("permission denied") and left as it is. A replaced file keeps
-//   its permissions, and its owner and group: where the caller may not give
-//   the new file those (only root may give a file to another user), the
-//   file is refused too. A new file gets the permissions the umask allows.
-// - A symbolic link is followed (through any chain of links) and the file it
-//   names is replaced in that way; the link itself stays.
-// - A device or named pipe that exists (/dev/null, a FIFO) is written in
-//   place, as the shell's ">" would.
-// - A directory is refused ("is a directory").
+// in lower case, or "". How a file is replaced (whole or not at all, through
+// a hidden temporary file beside it), what is refused and what a signal
+// does are pelora-render's rules, written once in docs/man/pelora-render.1
+// (DESCRIPTION, EXIT STATUS and SECURITY); each system's file here keeps
+// them.
 std::string WriteOutputFile(const std::string& path, std::span<const std::uint8_t> data);

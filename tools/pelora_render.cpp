@@ -1,6 +1,7 @@
 // pelora-render: renders the scene (or the test pattern) and writes the
 // 512 x 512 image as PNG or binary PPM to a file or to standard output.
-// The usage text below is the reference; docs/man/pelora-render.1 follows it.
+// Its rules are written once, in docs/man/pelora-render.1; the usage text
+// below sums them up, and a test holds its options to the page's.
 
 #include <cctype>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "output_file.h"
 #include "png_writer.h"
 #include "scene.h"
+#include "shown_text.h"
 #include "version.h"
 
 namespace {
@@ -67,6 +69,16 @@ int Fail(int status, const std::string& message) {
   return status;
 }
 
+// A name from the command line, quoted, as a message shows it: a control
+// character or a byte that is not UTF-8 is written \xNN, so that no name
+// can recolour or retitle the terminal, or break the message's line.
+std::string Quoted(std::string_view name) {
+  std::string quoted = "'";
+  quoted += ShownText(name);
+  quoted += '\'';
+  return quoted;
+}
+
 std::string Lower(std::string_view s) {
   std::string lower(s);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -113,14 +125,14 @@ std::string ParseArguments(const std::vector<std::string>& args, Options* option
       } else if (arg.starts_with("--format=")) {
         format_name = arg.substr(arg.find('=') + 1);
       } else {
-        return "unknown option '" + std::string(arg) + "'";
+        return "unknown option " + Quoted(arg);
       }
       if (format_name) {
         format = FormatNamed(*format_name);
-        if (!format) return "unknown format '" + std::string(*format_name) + "': use png or ppm";
+        if (!format) return "unknown format " + Quoted(*format_name) + ": use png or ppm";
       }
     } else if (have_output) {
-      return "unexpected argument '" + std::string(arg) + "' (only one OUTPUT is taken)";
+      return "unexpected argument " + Quoted(arg) + " (only one OUTPUT is taken)";
     } else if (arg.empty()) {
       return "OUTPUT is empty: give a file name, or - for standard output";
     } else {
@@ -135,8 +147,8 @@ std::string ParseArguments(const std::vector<std::string>& args, Options* option
   }
   if (!format) format = FormatOfName(options->output);
   if (!format) {
-    return "cannot tell the format of '" + options->output +
-           "': the name must end in .png or .ppm, or give --format";
+    return "cannot tell the format of " + Quoted(options->output) +
+           ": the name must end in .png or .ppm, or give --format";
   }
   options->format = *format;
   return {};
@@ -194,7 +206,7 @@ int PeloraRender(const std::vector<std::string>& args) {
   } else {
     const std::string error = WriteOutputFile(options.output, file);
     if (!error.empty()) {
-      return Fail(kExitWriteError, "cannot write '" + options.output + "': " + error);
+      return Fail(kExitWriteError, "cannot write " + Quoted(options.output) + ": " + error);
     }
   }
   return 0;

@@ -1,6 +1,7 @@
 // The tool's names and messages between UTF-8, the form it works in, and
 // UTF-16, the form of Windows' wide calls (wide_text_win32.cpp, Windows
-// only).
+// only). A name's surrogate without its pair survives the round trip
+// (wide_text_win32.cpp says how).
 #pragma once
 
 #include <string>

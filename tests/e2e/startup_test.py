@@ -74,6 +74,9 @@ class StartupErrorTest(unittest.TestCase):
          f"cannot use QT_SCALE_FACTOR=100: {SCALE_RULE}"),
         ("a newline in the value stays out of the line", {"QT_SCALE_FACTOR": "1\n2"},
          f"cannot use QT_SCALE_FACTOR=1\\x0a2: {SCALE_RULE}"),
+        # "\udcff" is the byte 0xff, which is not UTF-8, as the environment holds it.
+        ("a terminal's escape and a byte not UTF-8 are shown escaped", {"QT_SCALE_FACTOR": "\x1b[31m1\udcff"},
+         f"cannot use QT_SCALE_FACTOR=\\x1b[31m1\\xff: {SCALE_RULE}"),
         ("one screen's factor 0 among usable ones", {"QT_SCREEN_SCALE_FACTORS": "1.5;HDMI-1=0"},
          f"cannot use QT_SCREEN_SCALE_FACTORS=1.5;HDMI-1=0: {SCREENS_RULE}"),
         ("a screen's factor too small to see", {"QT_SCREEN_SCALE_FACTORS": "0.01"},

@@ -115,6 +115,26 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(tag_lines(report), [], report)
         self.assertEqual(done.returncode, 0, report)
 
+    def test_programs_are_hardened(self):
+        """Each packaged program as hardening-check sees it: a position-
+        independent executable with the stack protector, FORTIFY's checked
+        functions, read-only relocations and immediate binding. Control-flow
+        marks are not asked for: Debian's own C start-up files lack them, so
+        no program linked here carries them. lintian, pedantic and with its
+        informational tags, names no hardening tag."""
+        root = self.unpacked()
+        for name in ("pelora", "pelora-render"):
+            with self.subTest(program=name):
+                done = run(["hardening-check", "--nocfprotection", os.path.join(root, "usr/bin", name)])
+                report = done.stdout + done.stderr
+                self.assertEqual(done.returncode, 0, report)
+                for check in ("Position Independent Executable", "Stack protected", "Fortify Source functions",
+                              "Read-only relocations", "Immediate binding"):
+                    self.assertRegex(report, rf"(?m)^ {check}: yes", report)
+        done = run(["lintian", "-I", "--pedantic", "--tag-display-limit", "0", self.deb])
+        report = done.stdout + done.stderr
+        self.assertEqual([line for line in report.splitlines() if "hardening-" in line], [], report)
+
     def test_control_fields(self):
         fields = {}
         key = None

@@ -33,7 +33,7 @@ const ManPage kPages[] = {
     {"pelora.1", PELORA_MAN_SOURCE_DIR "/pelora.1", PELORA_MAN_BUILD_DIR "/pelora.1", PELORA_PROGRAM,
      {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "ENVIRONMENT", "EXIT STATUS", "SEE ALSO"}},
     {"pelora-render.1", PELORA_RENDER_MAN_PAGE, PELORA_MAN_BUILD_DIR "/pelora-render.1", PELORA_RENDER_TOOL,
-     {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "EXAMPLES"}},
+     {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "SECURITY", "EXAMPLES"}},
 };
 
 std::string ReadFile(const char* path) {

@@ -199,6 +199,7 @@ struct Row {
   int interrupt = 0;
   InterruptAt interrupt_at = InterruptAt::kFirstWrite;
   bool interrupt_ignored = false;
+  Arrange meanwhile = nullptr;  // run at the moment of interrupt, in its place
   const char* stdout_path = nullptr;  // instead of a file of the test's
   // ... then it exits with this status and leaves this. An existing target
   // keeps its owner, group and mode, replaced or not.
@@ -256,6 +257,7 @@ class PeloraRenderTest : public ::testing::Test {
     run.interrupt = row.interrupt;
     run.interrupt_at = row.interrupt_at;
     run.interrupt_ignored = row.interrupt_ignored;
+    if (row.meanwhile != nullptr) run.meanwhile = [&] { row.meanwhile(work_); };
     if (row.unprivileged && IsRoot()) {
       const User caller = Unprivileged();
       run.uid = caller.uid;
@@ -592,6 +594,27 @@ const Row kRows[] = {
      .err = "pelora-render: cannot write 'link.png': no such file or directory",
      .target_is_link = true, .entries = {"link.png"}},
 
+    // Names in messages: a control character or a byte that is not UTF-8
+    // is shown as \xNN, so a name cannot drive the terminal; well-formed
+    // UTF-8 is shown as it is.
+    {.name = "NameWithBytesNotUtf8", .args = {"caf\xe9/out.png"}, .status = 1,
+     .err = "pelora-render: cannot write 'caf\\xe9/out.png': no such file or directory\n"},
+    {.name = "NameWithEscapeAndBell", .args = {"x\x1b[31mRED\x1b]0;title\x07.gif"}, .status = 2,
+     .err = "pelora-render: cannot tell the format of 'x\\x1b[31mRED\\x1b]0;title\\x07.gif':"},
+    {.name = "OptionWithANewline", .args = {"--fo\no", "a.png"}, .status = 2,
+     .err = "pelora-render: unknown option '--fo\\x0ao'\n"},
+    {.name = "FormatWithDelete", .args = {"--format", "p\x7fng", "out.png"}, .status = 2,
+     .err = "pelora-render: unknown format 'p\\x7fng':"},
+    {.name = "SecondOutputWithAC1Control", .args = {"a.png", "b\xc2\x9b" "31m.png"}, .status = 2,
+     .err = "pelora-render: unexpected argument 'b\\xc2\\x9b31m.png'"},
+    {.name = "NameWithASurrogateAndAnOverlongForm", .args = {"\xed\xa0\x80\xc0\xaf.bmp"},
+     .status = 2,
+     .err = "pelora-render: cannot tell the format of '\\xed\\xa0\\x80\\xc0\\xaf.bmp':"},
+    {.name = "FormatEndingInAnUnfinishedCharacter", .args = {"--format=png\xe2\x82", "a.png"},
+     .status = 2, .err = "pelora-render: unknown format 'png\\xe2\\x82':"},
+    {.name = "Utf8NameAsItIs", .args = {"画像\xf0\x9f\x8e\xa8.bmp"}, .status = 2,
+     .err = "pelora-render: cannot tell the format of '画像\xf0\x9f\x8e\xa8.bmp':"},
+
     // A usage error: status 2, and nothing is written.
     {.name = "NoArguments", .status = 2, .err = "pelora-render: missing OUTPUT"},
     {.name = "TestPatternWithoutOutput", .args = {"--test-pattern"}, .status = 2,
@@ -717,6 +740,64 @@ TEST_F(PeloraRenderTest, DeviceFull) {
   EXPECT_EQ("pelora-render: cannot write '" + output + "': no space left on device\n", r.err);
   EXPECT_EQ(fs::file_type::character, fs::symlink_status(device).type());
   EXPECT_EQ(own_node ? std::set<std::string>{"full"} : std::set<std::string>{}, Entries());
+}
+
+// The name is looked up once; if it holds something else by the time the
+// image is written (another program renamed a file over it, removed it, or
+// made it), the tool refuses and leaves it as the other program left it.
+constexpr const char* kTheirs = "another program's file";
+TEST_F(PeloraRenderTest, NameChangedWhileWritingIsLeftAsItIs) {
+  struct Case {
+    const char* name;
+    Arrange before;
+    std::vector<std::string> args;
+    Arrange meanwhile;
+    const char* changed;  // the name the other program changed
+    bool exists_after;    // holding kTheirs
+    std::set<std::string> entries;
+  };
+  const Case cases[] = {
+      {"ReplacedByAnotherFile", [](const fs::path& work) { WriteFile(work / "out.ppm", kOld); },
+       {"out.ppm"},
+       [](const fs::path& work) {
+         WriteFile(work / "theirs", kTheirs);
+         fs::rename(work / "theirs", work / "out.ppm");
+       },
+       "out.ppm", true, {"out.ppm"}},
+      {"Removed", [](const fs::path& work) { WriteFile(work / "out.ppm", kOld); }, {"out.ppm"},
+       [](const fs::path& work) { fs::remove(work / "out.ppm"); }, "out.ppm", false, {}},
+      {"MadeWhereNoneWas", [](const fs::path&) {}, {"out.ppm"},
+       [](const fs::path& work) { WriteFile(work / "out.ppm", kTheirs); }, "out.ppm", true,
+       {"out.ppm"}},
+      {"LinkedFileReplaced",
+       [](const fs::path& work) {
+         WriteFile(work / "target.ppm", kOld);
+         fs::create_symlink("target.ppm", work / "link.ppm");
+       },
+       {"link.ppm"},
+       [](const fs::path& work) {
+         WriteFile(work / "theirs", kTheirs);
+         fs::rename(work / "theirs", work / "target.ppm");
+       },
+       "target.ppm", true, {"link.ppm", "target.ppm"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.before(work_);
+    const Result r = Run({.name = c.name, .args = c.args, .meanwhile = c.meanwhile});
+    EXPECT_TRUE(r.tool.interrupted) << "the tool never wrote";
+    EXPECT_EQ(1, r.tool.status);
+    EXPECT_EQ("pelora-render: cannot write '" + c.args[0] +
+                  "': it was changed, moved or removed while the image was being written, so it "
+                  "was left as it is\n",
+              r.err);
+    EXPECT_EQ(c.exists_after, fs::exists(work_ / c.changed));
+    if (c.exists_after) {
+      EXPECT_TRUE(ReadFile(work_ / c.changed) == kTheirs) << "the other program's file was replaced";
+    }
+    EXPECT_EQ(c.entries, Entries()) << "a temporary file was left";
+    for (const auto& entry : fs::directory_iterator(work_)) fs::remove(entry.path());
+  }
 }
 
 // SIGKILL leaves the temporary file: hidden, with a short name of its own

@@ -144,7 +144,7 @@ int ReceiveDescriptor(int socket) {
   }
   // As that user, as a shell of theirs would.
   if (::chdir(run.dir.c_str()) != 0) CannotStart("enter", run.dir, 126);
-  if (run.interrupt != 0) {
+  if (run.interrupt != 0 || run.meanwhile) {
     const int listener = Trap(run.interrupt_at);
     if (listener < 0 || !SendDescriptor(socket, listener)) ::_exit(126);
   }
@@ -153,11 +153,12 @@ int ReceiveDescriptor(int socket) {
 }
 
 // Waits for the tool to end, within the time limit, and serves the trapped
-// calls meanwhile (listener -1: none): sends sig on the first and lets every
-// one go on (a call the signal cut short is no longer there to answer).
-// Records whether the signal was sent, and kills the tool when its time is
-// up.
-void Supervise(int listener, pid_t pid, int sig, int seconds, ToolResult* result) {
+// calls meanwhile (listener -1: none): sends the signal (or calls
+// run.meanwhile) on the first and lets every one go on (a call the signal
+// cut short is no longer there to answer). Records whether that was done,
+// and kills the tool when its time is up.
+void Supervise(int listener, pid_t pid, const ToolRun& run, ToolResult* result) {
+  const int seconds = run.time_limit_seconds;
   const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));  // readable at exit
   if (ended < 0) return;
   timespec now{};
@@ -183,7 +184,11 @@ void Supervise(int listener, pid_t pid, int sig, int seconds, ToolResult* result
       seccomp_notif request{};
       if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &request) != 0) continue;
       if (!sent) {
-        ::kill(pid, sig);
+        if (run.meanwhile) {
+          run.meanwhile();
+        } else {
+          ::kill(pid, run.interrupt);
+        }
         sent = true;
       }
       seccomp_notif_resp response{};
@@ -213,8 +218,8 @@ ToolResult RunTool(const ToolRun& run) {
   ::close(sockets[1]);
 
   if (pid > 0) {
-    const int listener = run.interrupt != 0 ? ReceiveDescriptor(sockets[0]) : -1;
-    Supervise(listener, pid, run.interrupt, run.time_limit_seconds, &result);
+    const int listener = run.interrupt != 0 || run.meanwhile ? ReceiveDescriptor(sockets[0]) : -1;
+    Supervise(listener, pid, run, &result);
     if (listener >= 0) ::close(listener);
   }
   ::close(sockets[0]);

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct ToolRun {
   // renameat), which then goes on: it arrives once the rename has begun.
   InterruptAt interrupt_at = InterruptAt::kFirstWrite;
   bool interrupt_ignored = false;  // start the tool with that signal ignored
+  // When set, called at that moment instead of sending a signal, while the
+  // tool waits in its call: to change its files under it.
+  std::function<void()> meanwhile;
   // When uid is not -1, the tool runs as that user and group, with no
   // supplementary groups (as "setpriv --reuid --regid --clear-groups"),
   // which must reach the tool and dir on their own.
@@ -38,7 +42,7 @@ struct ToolRun {
 struct ToolResult {
   int status = -1;           // as a shell shows it: the exit status, or 128 + the signal
   int signal = 0;            // the signal that ended the tool, or 0
-  bool interrupted = false;  // the signal was sent
+  bool interrupted = false;  // the signal was sent, or ToolRun::meanwhile called
   bool timed_out = false;    // the time limit ended the tool
 };
 

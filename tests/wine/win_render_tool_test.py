@@ -113,6 +113,28 @@ class RenderToolTest(unittest.TestCase):
                     with open(os.path.join(folder, kept), "rb") as f:
                         self.assertEqual(f.read(), b"kept")
 
+    def test_control_characters_in_names_are_escaped(self):
+        """A name's control characters (C0, DEL and C1) reach the message as
+        \\xNN, its UTF-8 bytes in hexadecimal, as on Linux; other
+        characters as they are."""
+        cases = [  # (the argument, the status, how the message starts)
+            ("x\x1b[31mRED\x1b]0;title\x07.gif", 2,
+             "pelora-render: cannot tell the format of 'x\\x1b[31mRED\\x1b]0;title\\x07.gif': "),
+            ("画像\x01.png", 1, "pelora-render: cannot write '画像\\x01.png': "),
+            ("ない\x7f/画像.png", 1, "pelora-render: cannot write 'ない\\x7f/画像.png': "),
+            ("b\u009b31m.bmp", 2, "pelora-render: cannot tell the format of 'b\\xc2\\x9b31m.bmp': "),
+            ("--format=p\nng", 2, "pelora-render: unknown format 'p\\x0ang': "),
+        ]
+        for i, (arg, status, start) in enumerate(cases):
+            with self.subTest(arg=arg):
+                folder = self.folder(str(i))
+                done = self.windows([arg, "out.png"] if arg.startswith("--") else [arg], folder)
+                message = done.stderr.decode("utf-8")
+                self.assertEqual(done.returncode, status, message)
+                self.assertTrue(message.startswith(start), message)
+                self.assertEqual(message.count("\n"), 1, message)
+                self.assertEqual(os.listdir(folder), [], "a temporary file or the image was left")
+
     def attributes(self, name):
         """The attribute letters cmd's attrib shows for a file of self.dir."""
         done = run([wine_session.WINE, "cmd", "/c", "attrib", name], self.dir)

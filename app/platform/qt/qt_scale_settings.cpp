@@ -1,6 +1,10 @@
 #include "qt_scale_settings.h"
 
+#include <QByteArray>
 #include <QStringList>
+#include <string_view>
+
+#include "shown_text.h"
 
 namespace {
 
@@ -25,14 +29,13 @@ bool UsableDpi(const QString& text) {
   return ok && dpi >= kMinScaleFactor * kBaseDpi && dpi <= kMaxScaleFactor * kBaseDpi;
 }
 
-// The value as the one line can show it: a control character (a newline
-// would break the line) is written as \xNN.
-QString Shown(const QString& value) {
-  QString shown;
-  for (const QChar c : value) {
-    shown += c.isPrint() || c == u' ' ? QString(c) : QStringLiteral("\\x%1").arg(int{c.unicode()}, 2, 16, QChar(u'0'));
-  }
-  return shown;
+// The variable's value as the one line can show it: its bytes as they
+// are in the environment, a control character (a newline would break the
+// line) or a byte that is not UTF-8 written as \xNN.
+QString Shown(const char* variable) {
+  const QByteArray value = qgetenv(variable);
+  const std::string_view bytes(value.constData(), static_cast<std::size_t>(value.size()));
+  return QString::fromStdString(ShownText(bytes));
 }
 
 }  // namespace
@@ -56,7 +59,8 @@ QString UnusableScaleSetting() {
   for (const Setting& setting : settings) {
     const QString value = qEnvironmentVariable(setting.variable);
     if (!value.isEmpty() && !setting.usable(value)) {
-      return QStringLiteral("%1=%2: %3").arg(QLatin1StringView(setting.variable), Shown(value), setting.rule);
+      return QStringLiteral("%1=%2: %3")
+          .arg(QLatin1StringView(setting.variable), Shown(setting.variable), setting.rule);
     }
   }
   return {};
