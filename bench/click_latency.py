@@ -7,7 +7,7 @@ Runs in the end-to-end harness (tests/e2e): a private Xvfb with openbox, so
 it needs no display of its own, and everything it starts is stopped when it
 ends. For each square side s it starts each program N times, taking turns so
 that the two series share the machine's load; each run puts the window at
-the tests' place, sizes its client area to s + 130 by s + 20, lets it
+the tests' place, sizes its client area to the least whose square has side s, lets it
 settle, finds "Render" in the button column, and has pelora_click_latency
 click it and time the click until the centre of the square shows the
 triangle colour: first the first click, then --repeats repeated clicks, each
@@ -29,7 +29,9 @@ Usage:
 
 First brings the programs it runs up to date in the build directory (build/,
 the release preset's, configured when it is not yet), unless --no-build.
-The program is BUILD_DIR/app/pelora unless PELORA_EXE names another.
+The program is BUILD_DIR/app/pelora unless PELORA_EXE names another; the
+program's layout and colours are read from the build's facts module,
+BUILD_DIR/tests/facts/pelora_facts.py.
 Prints, for each side, the median, min and max in ms of each series, the
 median pixels put per click, and the ratios of the medians; then the storm's
 figures. Exit status 0, or 1 when something could not be measured.
@@ -43,27 +45,11 @@ import sys
 import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 sys.dont_write_bytecode = True
-
-import x_session  # noqa: E402
-from image import IMAGE_LEFT, IMAGE_TOP, image_side  # noqa: E402
-from pelora_app import PROGRAM_ENV, PeloraApp, find_buttons  # noqa: E402
-from program_case import WINDOW_POS  # noqa: E402
-from x_session import START_TIMEOUT, XSession, stop_process, wait_until  # noqa: E402
-
-# The bytes of the triangle's colour (1.0, 0.9, 0.5) in the frame buffer.
-TRIANGLE = (255, 230, 127)
-
-# A screen on which the window at WINDOW_POS fits whole at the largest side
-# asked for by default, so that no part of its picture is clipped away.
-SCREEN = (1600, 1200)
-
-REFERENCE_CAPTION = "Pelora reference dialog"
 
 # What the runs need from the build; -j 6 leaves the rest of a shared
 # machine to others.
-TARGETS = ["pelora", "pelora_click_latency", "pelora_reference_dialog", "pelora_net_wm"]
+TARGETS = ["pelora", "pelora_click_latency", "pelora_reference_dialog", "pelora_net_wm", "pelora_facts_module"]
 BUILD_JOBS = "6"
 
 
@@ -76,9 +62,34 @@ def build(build_dir):
                    check=True, stdout=subprocess.DEVNULL)
 
 
-def client_size(side):
-    """The client area whose square has that side (margins 120 + 10 and 10 + 10)."""
-    return side + 130, side + 20
+def build_options(parser):
+    parser.add_argument("--build-dir", default=os.path.join(REPO, "build"), help="the release build (build/)")
+    parser.add_argument("--no-build", action="store_true", help="run what is built, as it is")
+
+
+# The harness below knows the program through the build's facts module: the
+# build is brought up to date first, then its module put on the path.
+if __name__ == "__main__":
+    _prepare = argparse.ArgumentParser(add_help=False)
+    build_options(_prepare)
+    _build = _prepare.parse_known_args()[0]
+    if not _build.no_build and not {"-h", "--help"} & set(sys.argv):
+        build(_build.build_dir)
+    sys.path.insert(0, os.path.join(os.path.abspath(_build.build_dir), "tests", "facts"))
+sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
+
+import x_session  # noqa: E402
+from display import client_size, image_side  # noqa: E402
+from pelora_app import BUTTON_COLUMN, PROGRAM_ENV, PeloraApp, button_rect, find_buttons  # noqa: E402
+from pelora_facts import IDC_RENDER, MARGIN_LEFT, MARGIN_TOP, TRIANGLE_COLOUR  # noqa: E402
+from program_case import WINDOW_POS  # noqa: E402
+from x_session import START_TIMEOUT, XSession, stop_process, wait_until  # noqa: E402
+
+# A screen on which the window at WINDOW_POS fits whole at the largest side
+# asked for by default, so that no part of its picture is clipped away.
+SCREEN = (1600, 1200)
+
+REFERENCE_CAPTION = "Pelora reference dialog"
 
 
 class ReferenceApp(PeloraApp):
@@ -142,18 +153,18 @@ class Bench:
     @staticmethod
     def render_point(shot):
         rects = find_buttons(shot, shot.pixel(5, shot.height - 5))
-        if len(rects) != 3:
+        if len(rects) != len(BUTTON_COLUMN):
             raise AssertionError(f"controls in the button column: {rects}")
-        x, y, w, h = rects[2]
+        x, y, w, h = button_rect(rects, IDC_RENDER)
         return x + w // 2, y + h // 2
 
     def click(self, app, point, side, repeated):
         """Has the probe click at the client point and time it until the
         square's centre shows the triangle; returns (ms, pixels put)."""
         click = app.to_screen(*point)
-        watch = app.to_screen(IMAGE_LEFT + side // 2, IMAGE_TOP + side // 2)
+        watch = app.to_screen(MARGIN_LEFT + side // 2, MARGIN_TOP + side // 2)
         options = self.probe_options + (["--repaint-first"] if repeated else [])
-        out = app.session.run([self.probe, *options, *map(str, click), *map(str, watch), *map(str, TRIANGLE)])
+        out = app.session.run([self.probe, *options, *map(str, click), *map(str, watch), *map(str, TRIANGLE_COLOUR)])
         ms, pixels = out.split()
         return float(ms), int(pixels)
 
@@ -209,20 +220,17 @@ def main():
     parser.add_argument("--repeats", type=int, default=5, help="repeated clicks after each first one (5)")
     parser.add_argument("--sides", default="512,1000", help="square sides, comma-separated (512,1000)")
     parser.add_argument("--storm", type=int, default=200, help="resizes and renders of the storm; 0: none (200)")
-    parser.add_argument("--build-dir", default=os.path.join(REPO, "build"), help="the release build (build/)")
     parser.add_argument("--settle-ms", type=int, default=300,
                         help="the probe's wait between moving the pointer and the press (300)")
     parser.add_argument("--poll-us", type=int, default=100,
                         help="the probe's pause between two reads of the watched pixel (100)")
-    parser.add_argument("--no-build", action="store_true", help="run what is built, as it is")
     parser.add_argument("-v", "--verbose", action="store_true", help="print every first click's sample")
+    build_options(parser)
     args = parser.parse_args()
     sides = [int(s) for s in args.sides.split(",")]
     if args.runs < 1 or args.repeats < 1 or args.storm < 0 or any(s < 1 for s in sides):
         parser.error("--runs, --repeats and every side must be at least 1, --storm at least 0")
 
-    if not args.no_build:
-        build(args.build_dir)
     bench = Bench(args)
     width = max(SCREEN[0], WINDOW_POS[0] + client_size(max(sides))[0] + 40)
     height = max(SCREEN[1], WINDOW_POS[1] + client_size(max(sides))[1] + 60)

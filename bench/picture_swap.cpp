@@ -1,14 +1,14 @@
 // pelora_picture_swap: the toolkit's own road from a click to the screen,
 // the reference for the program's. A plain Qt Widgets window, captioned
 // "Pelora picture swap", shows the start-up test pattern in the square where
-// the program shows its image (left 120, top 10, side min(height - 20,
-// width - 130), at 96 dpi); a mouse press anywhere in it swaps to the
+// the program shows its image (its margins at 96 dpi, draw_image.h); a
+// mouse press anywhere in it swaps to the
 // rendered triangle and asks for a repaint of the window, as a dialog of the
 // toolkit would. Both pictures are made before the window is shown, and
 // scaled to the square whenever the window changes size, so a click does no
 // rendering and no scaling: it only chooses which prepared picture is drawn.
 //
-// Starts with a client area of 642 x 532 (side 512); takes no arguments.
+// Starts with a client area whose square is 512 x 512; takes no arguments.
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -16,9 +16,7 @@
 #include <QWidget>
 #include <utility>
 
-#include "frame_buffer.h"
 #include "reference_pictures.h"
-#include "scene.h"
 
 namespace {
 
@@ -47,7 +45,7 @@ class CSwapWindow : public QWidget {
   void paintEvent(QPaintEvent*) override {
     if (m_views[m_shown].isNull()) return;
     QPainter painter(this);
-    painter.drawImage(kLeft, kTop, m_views[m_shown]);
+    painter.drawImage(kImageMarginLeft, kImageMarginTop, m_views[m_shown]);
   }
 
  private:
@@ -61,13 +59,9 @@ class CSwapWindow : public QWidget {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
 
-  InitScene();
-  QImage testPattern = CopyFrameBuffer();
-  RenderImage();
-  QImage rendered = CopyFrameBuffer();
-
-  CSwapWindow window(std::move(testPattern), std::move(rendered));
-  window.resize(IMAGE_SIZE + kLeft + kMarginRight, IMAGE_SIZE + kTop + kMarginBottom);
+  ReferencePictures pictures = MakePictures();
+  CSwapWindow window(std::move(pictures.testPattern), std::move(pictures.rendered));
+  window.resize(OneToOneClient());
   window.show();
   return app.exec();
 }

@@ -1,9 +1,8 @@
 // pelora_reference_dialog: the like-for-like reference for the program's
 // click to pixels. A plain Qt dialog, captioned "Pelora reference dialog",
-// with the program's three push buttons ("OK", "ｷｬﾝｾﾙ", "Render": the same
-// template, font and places) and a QLabel in the square where the program
-// shows its image (left 120, top 10, side min(height - 20, width - 130), at
-// 96 dpi). The label shows the start-up test pattern; each click on
+// with the program's push buttons (its render dialog's template, font and
+// places) and a QLabel in the square where the program shows its image (its
+// margins at 96 dpi, draw_image.h). The label shows the start-up test pattern; each click on
 // "Render" gives it the rendered triangle, a picture of its own each time
 // (two prepared copies taken in turn), so that every click repaints the
 // label as every click repaints the program's square. The pictures are
@@ -11,7 +10,7 @@
 // window changes size, so a click renders and scales nothing: what it costs
 // is Qt's own road from the button to the screen.
 //
-// Starts with a client area of 642 x 532 (side 512); takes no arguments.
+// Starts with a client area whose square is 512 x 512; takes no arguments.
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
@@ -20,12 +19,11 @@
 #include <QPushButton>
 #include <utility>
 
-#include "frame_buffer.h"
-#include "reference_pictures.h"
+#include "platform/platform.h"
 #include "qt_dialog_template.h"
+#include "reference_pictures.h"
 #include "resource.h"
 #include "resources.h"
-#include "scene.h"
 
 namespace {
 
@@ -43,14 +41,14 @@ class CReferenceDialog : public QDialog {
     for (const ControlTemplate& ctl : tpl.controls) {
       auto* button = qobject_cast<QPushButton*>(CreateControl(ctl, units, this));
       if (button && ctl.id == IDC_RENDER) connect(button, &QPushButton::clicked, this, [this] { ShowRendered(); });
-      if (button && (ctl.id == 1 || ctl.id == 2)) connect(button, &QPushButton::clicked, this, &QDialog::accept);
+      if (button && (ctl.id == kIdOk || ctl.id == kIdCancel)) connect(button, &QPushButton::clicked, this, &QDialog::accept);
     }
   }
 
  protected:
   void resizeEvent(QResizeEvent* e) override {
     const int side = SquareSide(width(), height());
-    m_label.setGeometry(kLeft, kTop, side, side);
+    m_label.setGeometry(kImageMarginLeft, kImageMarginTop, side, side);
     if (side > 0) {
       const QImage triangle = NearestView(m_rendered, side);
       m_views[0] = QPixmap::fromImage(NearestView(m_testPattern, side));
@@ -80,13 +78,9 @@ class CReferenceDialog : public QDialog {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
 
-  InitScene();
-  QImage testPattern = CopyFrameBuffer();
-  RenderImage();
-  QImage rendered = CopyFrameBuffer();
-
-  CReferenceDialog dialog(std::move(testPattern), std::move(rendered));
-  dialog.resize(IMAGE_SIZE + kLeft + kMarginRight, IMAGE_SIZE + kTop + kMarginBottom);
+  ReferencePictures pictures = MakePictures();
+  CReferenceDialog dialog(std::move(pictures.testPattern), std::move(pictures.rendered));
+  dialog.resize(OneToOneClient());
   dialog.show();
   return app.exec();
 }

@@ -4,9 +4,16 @@
 #include <cstdint>
 
 #include "frame_buffer.h"
+#include "scene.h"
 
 int SquareSide(int width, int height) {
-  return std::max(std::min(height - kTop - kMarginBottom, width - kLeft - kMarginRight), 0);
+  return std::max(std::min(height - kImageMarginTop - kImageMarginBottom,
+                           width - kImageMarginLeft - kImageMarginRight),
+                  0);
+}
+
+QSize OneToOneClient() {
+  return {IMAGE_SIZE + kImageMarginLeft + kImageMarginRight, IMAGE_SIZE + kImageMarginTop + kImageMarginBottom};
 }
 
 QImage CopyFrameBuffer() {
@@ -30,4 +37,13 @@ QImage NearestView(const QImage& source, int side) {
     for (int x = 0; x < side; ++x) to[x] = from[x * IMAGE_SIZE / side];
   }
   return view;
+}
+
+ReferencePictures MakePictures() {
+  ReferencePictures pictures;
+  InitScene();
+  pictures.testPattern = CopyFrameBuffer();
+  RenderImage();
+  pictures.rendered = CopyFrameBuffer();
+  return pictures;
 }

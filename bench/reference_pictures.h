@@ -5,15 +5,24 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 
-// Where the program draws its square, in the client area's pixels.
-constexpr int kLeft = 120;
-constexpr int kTop = 10;
-constexpr int kMarginRight = 10;
-constexpr int kMarginBottom = 10;
+// The program's own margins (kImageMarginLeft and the others), at 96 dpi.
+#include "draw_image.h"
 
 // The side of the program's square in a client area of width x height.
 int SquareSide(int width, int height);
+
+// The client area in which the square shows the frame buffer one to one.
+QSize OneToOneClient();
+
+// The start-up test pattern and the rendered triangle, each copied from the
+// frame buffer as InitScene() and RenderImage() leave it.
+struct ReferencePictures {
+  QImage testPattern;
+  QImage rendered;
+};
+ReferencePictures MakePictures();
 
 // The frame buffer as it is now, one QImage pixel per frame buffer pixel.
 QImage CopyFrameBuffer();

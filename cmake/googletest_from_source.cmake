@@ -17,3 +17,9 @@ set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 add_subdirectory(${PELORA_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 # The same setting in every file that includes gtest.h as in the library.
 target_compile_definitions(gtest PUBLIC GTEST_HAS_PTHREAD=0)
+if(EMSCRIPTEN)
+  # Under node: GoogleTest catches what a test throws, the tests read the
+  # real files (the licence), and a test may need more than the first heap.
+  target_compile_options(gtest PUBLIC -fexceptions)
+  target_link_options(gtest PUBLIC -fexceptions -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1)
+endif()

@@ -25,6 +25,14 @@ option(PELORA_HARDEN "Compile and link with the stack protector, FORTIFY, RELRO,
 if(NOT PELORA_HARDEN OR PELORA_SANITIZE)
   return()
 endif()
+# WebAssembly (the web build) needs none of them: its return addresses and
+# code are out of reach of the module's memory, it has no dynamic
+# relocations, and the browser bounds everything the module touches; the
+# flags for the stack's guard page and the loader's relocations are
+# refused by its compiler and linker.
+if(EMSCRIPTEN)
+  return()
+endif()
 
 set(pelora_env_compile "${CMAKE_CXX_FLAGS}")
 set(pelora_env_link "${CMAKE_EXE_LINKER_FLAGS}")
@@ -66,10 +74,16 @@ elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
   endif()
 endif()
 
-# -fPIE and -pie, where the compiler and linker take them.
+# -fPIE and -pie, where the compiler and linker take them. Every object
+# here ends up in an executable, so the static libraries are compiled as
+# position-independent executable code too: CMake's position-independent
+# static libraries would be -fPIC, whose calls between global functions
+# may not be inlined and whose globals are reached through the GOT, and
+# that makes the renderer two to three times slower.
 include(CheckPIESupported)
-check_pie_supported(LANGUAGES CXX)
+check_pie_supported(OUTPUT_VARIABLE pelora_pie_output LANGUAGES CXX)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_CXX_COMPILE_OPTIONS_PIC "${CMAKE_CXX_COMPILE_OPTIONS_PIE}")
 
 if(NOT pelora_env_link MATCHES "-z[, ]?(no)?relro")
   add_link_options(LINKER:-z,relro)

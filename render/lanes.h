@@ -22,7 +22,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -80,13 +79,16 @@ PELORA_LANES void Splat(V* out, S s) {
 }
 
 // Lanes from consecutive values in memory and back; no alignment needed.
+// The built-in copy is one unaligned move; the library's memcpy, in its
+// checked form (_FORTIFY_SOURCE), becomes a call per pixel row where the
+// destination's size is known only at run time.
 template <class V>
 PELORA_LANES void Load(V* out, const void* from) {
-  std::memcpy(out, from, sizeof(V));
+  __builtin_memcpy(out, from, sizeof(V));
 }
 template <class V>
 PELORA_LANES void Store(void* to, const V& v) {
-  std::memcpy(to, &v, sizeof(V));
+  __builtin_memcpy(to, &v, sizeof(V));
 }
 
 // Masks of live lanes: every lane live, then lanes dropped where a

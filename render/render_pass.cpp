@@ -194,9 +194,9 @@ bool HasLaneSet(LaneSet lane_set) {
 }
 
 LaneSet PreferredLaneSet() {
-#if defined(__aarch64__)
-  // Both sets run on NEON; 8 lanes take two registers a vector and spill
-  // more of them than they gain.
+#if defined(__aarch64__) || defined(__wasm__)
+  // Both sets run on NEON, and on WebAssembly's 128-bit SIMD; 8 lanes take
+  // two registers a vector and spill more of them than they gain.
   return LaneSet::kBaseline;
 #else
   return HasLaneSet(LaneSet::kWide) ? LaneSet::kWide : LaneSet::kBaseline;

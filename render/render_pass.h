@@ -6,8 +6,9 @@
 // The instruction sets the lane pass is built for. On x86-64 kBaseline runs
 // 4 lanes on SSE2, which every x86-64 has, and kWide 8 lanes on AVX2, chosen
 // at run time where the processor has it. On AArch64 both run on NEON, which
-// every AArch64 has: kBaseline's 4 lanes in one register, kWide's 8 in two.
-// Elsewhere both are the compiler's generic vectors, of 4 and 8 lanes.
+// every AArch64 has: kBaseline's 4 lanes in one register, kWide's 8 in two;
+// on WebAssembly built with SIMD, on its 128-bit vectors alike. Elsewhere
+// both are the compiler's generic vectors, of 4 and 8 lanes.
 enum class LaneSet { kBaseline, kWide };
 
 // How a pass makes the pixel rays.
@@ -34,7 +35,8 @@ enum class Tracing { kBounded, kEveryPixel };
 bool HasLaneSet(LaneSet lane_set);
 
 // The lane set RenderImage() takes on this processor: kWide where x86-64
-// has AVX2, kBaseline on AArch64, where it is the faster of the two.
+// has AVX2, kBaseline on AArch64 and WebAssembly, where it is the faster of
+// the two.
 LaneSet PreferredLaneSet();
 
 // Whether g_camera's matrix, as of its last Update(), allows kAxisAligned.

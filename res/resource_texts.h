@@ -7,17 +7,30 @@
 
 #define PELORA_TEXT_ABOUT_MENU "Pelora のﾊﾞｰｼﾞｮﾝ情報(&A)..."
 
-// The render dialog's picture as a screen reader speaks of it: a name and a
-// description for each thing the square can show, then its size, "%1"
-// standing for the image's side in pixels and "%2" for the side it is
-// shown at.
-#define PELORA_TEXT_PICTURE_PATTERN "ﾃｽﾄﾊﾟﾀｰﾝ"
-#define PELORA_TEXT_PICTURE_SCENE "ﾚﾝﾀﾞﾘﾝｸﾞ結果: 三角形"
-#define PELORA_TEXT_PICTURE_PATTERN_DESCRIPTION \
-  "起動時の画像。赤の上で、緑が左から右へ、青が上から下へ強くなるｸﾞﾗﾃﾞｰｼｮﾝ。"
-#define PELORA_TEXT_PICTURE_SCENE_DESCRIPTION "ﾚｲｷｬｽﾃｨﾝｸﾞで描いた場面。青灰色の背景に淡い黄色の三角形。"
-#define PELORA_TEXT_PICTURE_SIZE "%1 × %1 ﾋﾟｸｾﾙの画像を %2 × %2 で表示。"
-#define PELORA_TEXT_APPICON_NAME "Pelora のｱｲｺﾝ"
+// The render dialog's picture as a screen reader speaks of it, in the
+// listener's language: a name and a description for each thing the square
+// can show, then its size, "%1" standing for the image's side in pixels and
+// "%2" for the side it is shown at; and the name of the application icon.
+// Written to be read aloud: words where a symbol would be read out as one
+// ("by", "かける"), and in Japanese a space wherever kana meets kanji, which
+// a speech engine without kanji would otherwise spell out sound by sound.
+#define PELORA_TEXT_PICTURE_PATTERN_EN "Test pattern"
+#define PELORA_TEXT_PICTURE_SCENE_EN "Rendered triangle"
+#define PELORA_TEXT_PICTURE_PATTERN_DESCRIPTION_EN \
+  "The picture at start, red throughout, with green growing from left to right and blue from top to bottom."
+#define PELORA_TEXT_PICTURE_SCENE_DESCRIPTION_EN \
+  "The ray traced scene, a pale yellow triangle on a blue grey background."
+#define PELORA_TEXT_PICTURE_SIZE_EN "A %1 by %1 pixel image, shown at %2 by %2."
+#define PELORA_TEXT_APPICON_NAME_EN "Pelora icon"
+
+#define PELORA_TEXT_PICTURE_PATTERN_JA "ﾃｽﾄﾊﾟﾀｰﾝ"
+#define PELORA_TEXT_PICTURE_SCENE_JA "ﾚﾝﾀﾞﾘﾝｸﾞ 結果 の 三角形"
+#define PELORA_TEXT_PICTURE_PATTERN_DESCRIPTION_JA \
+  "起動時 の 画像。 赤 の 上 で、 緑 は 左 から 右 へ、 青 は 上 から 下 へ 強く なる ｸﾞﾗﾃﾞｰｼｮﾝ。"
+#define PELORA_TEXT_PICTURE_SCENE_DESCRIPTION_JA \
+  "ﾚｲｷｬｽﾃｨﾝｸﾞ で 描いた 場面。 青灰色 の 背景 に 淡い 黄色 の 三角形。"
+#define PELORA_TEXT_PICTURE_SIZE_JA "%1 かける %1 ﾋﾟｸｾﾙ の 画像 を %2 かける %2 で 表示。"
+#define PELORA_TEXT_APPICON_NAME_JA "Pelora の ｱｲｺﾝ"
 
 #define PELORA_TEXT_PRODUCT_NAME "Pelora ｱﾌﾟﾘｹｰｼｮﾝ"
 #define PELORA_TEXT_FILE_DESCRIPTION "Pelora MFC ｱﾌﾟﾘｹｰｼｮﾝ"

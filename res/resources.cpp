@@ -50,18 +50,32 @@ constexpr std::array<const DialogTemplate*, 2> kDialogs = {&kRenderDialog, &kAbo
 
 struct StringEntry {
   int id;
+  unsigned language;
   std::string_view text;
 };
 
 constexpr StringEntry kStrings[] = {
-    {IDS_ABOUTBOX, PELORA_TEXT_ABOUT_MENU},
-    {IDS_PICTURE_PATTERN, PELORA_TEXT_PICTURE_PATTERN},
-    {IDS_PICTURE_SCENE, PELORA_TEXT_PICTURE_SCENE},
-    {IDS_PICTURE_PATTERN_DESCRIPTION, PELORA_TEXT_PICTURE_PATTERN_DESCRIPTION},
-    {IDS_PICTURE_SCENE_DESCRIPTION, PELORA_TEXT_PICTURE_SCENE_DESCRIPTION},
-    {IDS_PICTURE_SIZE, PELORA_TEXT_PICTURE_SIZE},
-    {IDS_APPICON_NAME, PELORA_TEXT_APPICON_NAME},
+    {IDS_ABOUTBOX, kLanguageJapanese, PELORA_TEXT_ABOUT_MENU},
+    {IDS_PICTURE_PATTERN, kLanguageJapanese, PELORA_TEXT_PICTURE_PATTERN_JA},
+    {IDS_PICTURE_SCENE, kLanguageJapanese, PELORA_TEXT_PICTURE_SCENE_JA},
+    {IDS_PICTURE_PATTERN_DESCRIPTION, kLanguageJapanese, PELORA_TEXT_PICTURE_PATTERN_DESCRIPTION_JA},
+    {IDS_PICTURE_SCENE_DESCRIPTION, kLanguageJapanese, PELORA_TEXT_PICTURE_SCENE_DESCRIPTION_JA},
+    {IDS_PICTURE_SIZE, kLanguageJapanese, PELORA_TEXT_PICTURE_SIZE_JA},
+    {IDS_APPICON_NAME, kLanguageJapanese, PELORA_TEXT_APPICON_NAME_JA},
+    {IDS_PICTURE_PATTERN, kLanguageEnglish, PELORA_TEXT_PICTURE_PATTERN_EN},
+    {IDS_PICTURE_SCENE, kLanguageEnglish, PELORA_TEXT_PICTURE_SCENE_EN},
+    {IDS_PICTURE_PATTERN_DESCRIPTION, kLanguageEnglish, PELORA_TEXT_PICTURE_PATTERN_DESCRIPTION_EN},
+    {IDS_PICTURE_SCENE_DESCRIPTION, kLanguageEnglish, PELORA_TEXT_PICTURE_SCENE_DESCRIPTION_EN},
+    {IDS_PICTURE_SIZE, kLanguageEnglish, PELORA_TEXT_PICTURE_SIZE_EN},
+    {IDS_APPICON_NAME, kLanguageEnglish, PELORA_TEXT_APPICON_NAME_EN},
 };
+
+std::string_view FindStringIn(int id, unsigned language) {
+  for (const StringEntry& entry : kStrings) {
+    if (entry.id == id && entry.language == language) return entry.text;
+  }
+  return {};
+}
 
 // Icons and the strings that name them.
 struct IconName {
@@ -100,11 +114,18 @@ const DialogTemplate* FindDialogTemplate(int id) {
   return nullptr;
 }
 
-std::string_view FindString(int id) {
-  for (const StringEntry& entry : kStrings) {
-    if (entry.id == id) return entry.text;
-  }
-  return {};
+std::string_view FindString(int id, unsigned language) {
+  const std::string_view text = FindStringIn(id, language);
+  return text.empty() && language != kResourceLanguage ? FindStringIn(id, kResourceLanguage) : text;
+}
+
+unsigned LanguageOfLocale(std::string_view locale) {
+  // The language is what comes before the territory, the code set and the
+  // modifier: "ja" of "ja_JP.UTF-8", "ja.eucJP" and "ja-JP".
+  const std::string_view language = locale.substr(0, locale.find_first_of("_-.@"));
+  const bool japanese = language.size() == 2 && (language[0] == 'j' || language[0] == 'J') &&
+                        (language[1] == 'a' || language[1] == 'A');
+  return japanese ? kLanguageJapanese : kLanguageEnglish;
 }
 
 std::span<const std::byte> FindIcon(int id) {
@@ -112,11 +133,11 @@ std::span<const std::byte> FindIcon(int id) {
   return {};
 }
 
-std::string_view FindIconName(int id) {
+int FindIconNameString(int id) {
   for (const IconName& entry : kIconNames) {
-    if (entry.iconId == id) return FindString(entry.stringId);
+    if (entry.iconId == id) return entry.stringId;
   }
-  return {};
+  return 0;
 }
 
 const VersionData& GetVersionData() { return kVersion; }

@@ -7,8 +7,12 @@
 #include <span>
 #include <string_view>
 
-// Japanese, the language of every resource.
-constexpr unsigned kResourceLanguage = 0x0411;
+// The languages of the string table, by their Windows language ids:
+// Japanese, the language of every resource, and English, in which the texts
+// a screen reader speaks (the picture's, the icon's name) come as well.
+constexpr unsigned kLanguageJapanese = 0x0411;
+constexpr unsigned kLanguageEnglish = 0x0409;
+constexpr unsigned kResourceLanguage = kLanguageJapanese;
 
 // Window styles of a dialog template.
 enum DialogStyle : unsigned {
@@ -77,14 +81,21 @@ struct VersionData {
 // nullptr when there is no template with that number.
 const DialogTemplate* FindDialogTemplate(int id);
 
-// The string with that number; empty when there is none.
-std::string_view FindString(int id);
+// The string with that number in that language, or in the resources'
+// language where that one has no such string (the dialogs' own texts);
+// empty when there is none.
+std::string_view FindString(int id, unsigned language = kResourceLanguage);
+
+// The string table's language for a user of that locale (a POSIX locale
+// name such as "ja_JP.UTF-8", or a language tag such as "ja-JP"): Japanese
+// for Japanese, English for every other language and for none.
+unsigned LanguageOfLocale(std::string_view locale);
 
 // The bytes of the icon file (.ico) with that number; empty when none.
 std::span<const std::byte> FindIcon(int id);
 
-// The name of the icon with that number, as a screen reader says it (a
-// string of the string table); empty when it has none.
-std::string_view FindIconName(int id);
+// The string that names the icon with that number for a screen reader; 0
+// when it has none.
+int FindIconNameString(int id);
 
 const VersionData& GetVersionData();

@@ -5,7 +5,8 @@
 #   cmake -DEMULATOR=... -DTOOL=... -DHOST_TOOL=... -DPICTURE=scene|test-pattern
 #         -DFORMAT=png|ppm -DWORK_DIR=... -P same_image.cmake
 if(NOT EXISTS "${HOST_TOOL}")
-  message(FATAL_ERROR "${HOST_TOOL} does not exist: build the native program first (cmake --build --preset ci).")
+  message(FATAL_ERROR "${HOST_TOOL} does not exist: build the native program first "
+                      "(cmake --preset ci && cmake --build --preset ci --target pelora-render).")
 endif()
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")

@@ -22,6 +22,20 @@ void PrintError(const std::string& line) {
   }
 }
 
+// The C runtime's own entry point: it starts the runtime, runs the static
+// objects' constructors and calls wmain.
+extern "C" int mainCRTStartup();
+
+// Where the tool starts (the link names it: -Wl,--entry=PeloraStart),
+// before any code of its own or of the runtime, the constructors among
+// them (the stack protector's guard takes random numbers through advapi32,
+// which loads the system's crypto DLLs): DLLs from the system folder only,
+// never from the tool's own folder.
+extern "C" int PeloraStart() {
+  if (!SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) return 1;
+  return mainCRTStartup();
+}
+
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(Utf8(argv[i]));

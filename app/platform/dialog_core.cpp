@@ -137,6 +137,11 @@ class CDialogCore final : public CModalEvents {
     if (is.description != was.description) changes |= CNativeWindow::kPictureDescription;
     m_optToldPicture = std::move(now);
     if (changes) m_pWindow->PictureChanged(changes);
+    // A screen reader presents a plain change only of the object with the
+    // focus, which the picture never has: that the square shows something
+    // else is announced as well. A new size alone, which changes only the
+    // description, is not news.
+    if ((changes & CNativeWindow::kPictureName) && m_optToldPicture) m_pWindow->AnnouncePicture(*m_optToldPicture);
   }
 
  private:
@@ -179,6 +184,8 @@ void CNativeWindow::DefaultSysCommand(unsigned, std::intptr_t) {}
 
 void CNativeWindow::PictureChanged(unsigned) {}
 
+void CNativeWindow::AnnouncePicture(const AccessiblePicture&) {}
+
 int CNativeWindow::Dpi() const { return kDefaultDpi; }
 
 // --- The application object ----------------------------------------------------
@@ -220,7 +227,7 @@ int RunApplication(int argc, char** argv) {
 std::string LoadResString(int id) {
   const auto& overrides = StringOverrides();
   if (auto it = overrides.find(id); it != overrides.end()) return it->second;
-  return std::string(FindString(id));
+  return std::string(FindString(id, native::UserLanguage()));
 }
 
 int GetSystemMetric(int index) {
@@ -394,5 +401,17 @@ void OverrideString(int id, std::optional<std::string> text) {
 }
 
 void ClearStringOverrides() { StringOverrides().clear(); }
+
+unsigned LanguageOfLocaleVariables(const char* lcAll, const char* lcMessages, const char* lang) {
+  for (const char* value : {lcAll, lcMessages, lang}) {
+    if (value && *value) return LanguageOfLocale(value);
+  }
+  return LanguageOfLocale("");
+}
+
+std::string IconName(int iconId) {
+  const int id = FindIconNameString(iconId);
+  return id ? LoadResString(id) : std::string();
+}
 
 }  // namespace core

@@ -35,4 +35,13 @@ std::vector<MenuItem> StandInSystemMenuItems();
 void OverrideString(int id, std::optional<std::string> text);
 void ClearStringOverrides();
 
+// The language of a user of a POSIX system, from the locale variables that
+// name the language of messages (each nullptr when unset): the first of
+// LC_ALL, LC_MESSAGES and LANG that is set and not empty decides.
+unsigned LanguageOfLocaleVariables(const char* lcAll, const char* lcMessages, const char* lang);
+
+// What a screen reader calls the icon with that number, in the user's
+// language; empty when it has no name.
+std::string IconName(int iconId);
+
 }  // namespace core

@@ -114,6 +114,13 @@ class CNativeWindow {
   // needs nothing here.
   enum PictureChange : unsigned { kPictureName = 1u << 0, kPictureDescription = 1u << 1 };
   virtual void PictureChanged(unsigned changes);
+
+  // The picture now shows something else, which a screen reader is to say
+  // at once, without the user's asking and wherever the focus is: as a
+  // notice, its new name and then its description. Called once for each
+  // such change, right after PictureChanged() for it; a new size alone is
+  // no such change. A backend without a screen reader needs nothing here.
+  virtual void AnnouncePicture(const AccessiblePicture& picture);
 };
 
 // The dialog core's side of a modal run, with the window's first event.
@@ -174,5 +181,9 @@ int IconSide();
 // The platform's acknowledgement of a key that does nothing, such as F1
 // where no help exists.
 void Beep();
+
+// The language the user reads and hears the program's own texts in, as a
+// language of the string table (kLanguageJapanese, kLanguageEnglish).
+unsigned UserLanguage();
 
 }  // namespace native

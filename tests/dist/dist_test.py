@@ -1,13 +1,14 @@
 """The downloads scripts/dist makes. DistBuild runs it twice from clean,
 into two folders with the same SOURCE_DATE_EPOCH (the first and the second
-run, in parallel or not); the other tests read what they made: the five
+run, in parallel or not); the other tests read what they made: the six
 downloads and a SHA256SUMS that sha256sum -c accepts, the same bytes from
-both runs, what the zip and the archive hold, and the source archive,
+both runs, what the zips and the archive hold, and the source archive,
 unpacked elsewhere, configured with every part on and built."""
 
 import datetime
 import hashlib
 import os
+import re
 import subprocess
 import tarfile
 import tempfile
@@ -16,7 +17,7 @@ import zipfile
 
 VERSION = os.environ.get("PELORA_VERSION", "")
 DOWNLOADS = [f"pelora_{VERSION}_amd64.deb", f"pelora_{VERSION}_arm64.deb", f"Pelora-{VERSION}-setup.exe",
-             f"Pelora-{VERSION}-win64.zip", f"pelora-{VERSION}.tar.gz"]
+             f"Pelora-{VERSION}-win64.zip", f"Pelora-{VERSION}-web.zip", f"pelora-{VERSION}.tar.gz"]
 
 
 def out_dir(run):
@@ -84,6 +85,30 @@ class DistTest(unittest.TestCase):
             self.assertIn(f"Pelora {VERSION}", note)
             self.assertNotRegex(note, r"@[A-Z]+@", "a placeholder left in the note")
 
+    def test_web_zip_holds_the_page(self):
+        """The page and what it loads, both modules, the font with its
+        licence, and the program's licence; the page names only files the
+        zip holds."""
+        prefix = f"Pelora-{VERSION}-web/"
+        with zipfile.ZipFile(os.path.join(out_dir("first"), f"Pelora-{VERSION}-web.zip")) as archive:
+            self.assertIsNone(archive.testzip())
+            names = {i.filename[len(prefix):] for i in archive.infolist() if i.filename.startswith(prefix)}
+            self.assertEqual(len(names), len(archive.infolist()), "every member under the one folder")
+            for name in ("index.html", "start.js", "page.js", "page.css", "pelora.svg", "pelora.js", "pelora.wasm",
+                         "pelora-nosimd.js", "pelora-nosimd.wasm", "fonts/pelora-dialog-gothic.woff",
+                         "fonts/metrics.json", "fonts/IPA_Font_License.txt", "fonts/README.txt", "LICENSE.txt"):
+                self.assertIn(name, names)
+            for wasm in ("pelora.wasm", "pelora-nosimd.wasm"):
+                self.assertEqual(archive.read(prefix + wasm)[:4], b"\0asm", wasm)
+            page = archive.read(prefix + "index.html").decode("utf-8")
+            for linked in re.findall(r'(?:src|href)="([^"]+)"', page):
+                self.assertIn(linked, names, "index.html loads it")
+            epoch = int(os.environ["PELORA_DIST_EPOCH"])
+            for info in archive.infolist():
+                self.assertEqual((info.extra, info.date_time), (b"", self.zip_time(epoch)), info.filename)
+            with open(os.environ["PELORA_LICENSE_FILE"], encoding="utf-8") as f:
+                self.assertEqual(archive.read(prefix + "LICENSE.txt").decode("utf-8"), f.read())
+
     @staticmethod
     def zip_time(epoch):
         stamp = datetime.datetime.fromtimestamp(epoch, datetime.timezone.utc).timetuple()[:6]
@@ -106,7 +131,7 @@ class DistTest(unittest.TestCase):
             src = os.path.join(tmp, f"pelora-{VERSION}")
             # On every core, as scripts/dist builds, unless told otherwise.
             env = dict(os.environ)
-            env.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", str(os.cpu_count() or 2))
+            env.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", str(len(os.sched_getaffinity(0))))
             for step in (["cmake", "--preset", "release"], ["cmake", "--build", "--preset", "release"]):
                 done = subprocess.run(step, cwd=src, stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                       timeout=1500, env=env)

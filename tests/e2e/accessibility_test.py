@@ -8,8 +8,7 @@ Run inside a private D-Bus session (dbus-run-session): the accessibility
 bus is started there on demand, and this process is the screen reader."""
 
 import contextlib
-import os
-import re
+import math
 import subprocess
 import time
 import unittest
@@ -20,26 +19,27 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
-from image import IMAGE_LEFT, IMAGE_TOP  # noqa: E402
-from pelora_app import ABOUT_CAPTION, MAIN_CAPTION, PROGRAM_ENV, PeloraApp, program_path  # noqa: E402
-from program_case import ONE_TO_ONE, WINDOW_POS, ProgramCase  # noqa: E402
+from display import ONE_TO_ONE, image_area, image_side  # noqa: E402
+from pelora_app import PROGRAM_ENV, PeloraApp, program_path  # noqa: E402
+from pelora_facts import (ABOUT_BOX, DEFAULT_DPI, IDC_RENDER, IDOK, IDS_APPICON_NAME, IDS_PICTURE_PATTERN,  # noqa: E402
+                          IDS_PICTURE_PATTERN_DESCRIPTION, IDS_PICTURE_SCENE, IDS_PICTURE_SCENE_DESCRIPTION,
+                          IDS_PICTURE_SIZE, IMAGE_SIZE, MARGIN_LEFT, MARGIN_TOP, RENDER_DIALOG, STRINGS_EN)
+from program_case import WINDOW_POS, ProgramCase  # noqa: E402
 from wayland_session import WaylandSession  # noqa: E402
-from x_session import XSession, wait_until  # noqa: E402
+from x_session import XSession, stop_process, wait_until  # noqa: E402
 
 A11Y_TIMEOUT = 20.0  # seconds for the program to appear on the bus, or an event to come
 SCREEN = Atspi.CoordType.SCREEN
 WINDOW = Atspi.CoordType.WINDOW
 EVENTS = ("object:property-change:accessible-name", "object:property-change:accessible-description")
 
-_TEXTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "res", "resource_texts.h")
+# "Render" among the dialog's children, which begin with its buttons.
+RENDER_CHILD = [b.id for b in RENDER_DIALOG.buttons()].index(IDC_RENDER)
 
 
-def resource_text(name):
-    """A text of res/resource_texts.h, the program's one source of them."""
-    with open(_TEXTS, encoding="utf-8") as f:
-        source = f.read().replace("\\\n", " ")
-    match = re.search(r"#define PELORA_TEXT_%s\s+((?:\"[^\"]*\"\s*)+)" % name, source)
-    return "".join(re.findall(r"\"([^\"]*)\"", match.group(1)))
+def size_text(side):
+    """What the picture's description says of its size when shown at side."""
+    return STRINGS_EN[IDS_PICTURE_SIZE].replace("%1", str(IMAGE_SIZE)).replace("%2", str(side))
 
 
 def pump(seconds=0.0):
@@ -110,24 +110,8 @@ def activate_services_in(session):
                   None, Gio.DBusCallFlags.NONE, 10000, None)
 
 
-class AccessibilityTest(ProgramCase):
-    @contextlib.contextmanager
-    def session(self, kind=XSession):
-        """A display session (X11 by default), the accessibility bus for it,
-        and a screen reader listening on it (self.reader)."""
-        with kind() as session:
-            activate_services_in(session)
-            self.reader = ScreenReader()
-            try:
-                yield session
-            finally:
-                self.reader.close()
-
-    def start(self, session, scale=1, size=ONE_TO_ONE):
-        app = PeloraApp(session, env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_SCALE_FACTOR": str(scale)})
-        app.move(*WINDOW_POS)
-        app.resize(*size)
-        return app
+class ProgramOnTheBus:
+    """Finding the program's objects on the accessibility bus, for a test case."""
 
     def find_application(self, app):
         """The program's application object on the bus; app is anything with its pid."""
@@ -155,6 +139,26 @@ class AccessibilityTest(ProgramCase):
         self.assertIsNotNone(dialog, f"no dialog {caption!r} among {[c.get_name() for c in children(application)]}")
         return dialog
 
+
+class AccessibilityTest(ProgramCase, ProgramOnTheBus):
+    @contextlib.contextmanager
+    def session(self, kind=XSession):
+        """A display session (X11 by default), the accessibility bus for it,
+        and a screen reader listening on it (self.reader)."""
+        with kind() as session:
+            activate_services_in(session)
+            self.reader = ScreenReader()
+            try:
+                yield session
+            finally:
+                self.reader.close()
+
+    def start(self, session, scale=1, size=ONE_TO_ONE):
+        app = PeloraApp(session, env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_SCALE_FACTOR": str(scale)})
+        app.move(*WINDOW_POS)
+        app.resize(*size)
+        return app
+
     def picture_of(self, dialog):
         images = [c for c in children(dialog) if c.get_role_name() == "image"]
         self.assertEqual(len(images), 1, "the render dialog holds one image")
@@ -164,38 +168,41 @@ class AccessibilityTest(ProgramCase):
         with self.session() as session:
             app = self.start(session)
             application = self.find_application(app)
-            dialog = self.find_dialog(application, MAIN_CAPTION)
+            dialog = self.find_dialog(application, RENDER_DIALOG.caption)
 
             # The buttons as before, then the picture.
             kids = children(dialog)
-            self.assertEqual([(c.get_role_name(), c.get_name()) for c in kids[:3]],
-                             [("push button", "OK"), ("push button", "ｷｬﾝｾﾙ"), ("push button", "Render")])
-            self.assertEqual(len(kids), 4)
+            buttons = RENDER_DIALOG.buttons()
+            self.assertEqual([(c.get_role_name(), c.get_name()) for c in kids[:len(buttons)]],
+                             [("push button", b.text) for b in buttons])
+            self.assertEqual(len(kids), len(buttons) + 1)
             picture = self.picture_of(dialog)
-            self.assertEqual(picture.get_name(), resource_text("PICTURE_PATTERN"))
-            self.assertIn(resource_text("PICTURE_PATTERN_DESCRIPTION"), picture.get_description())
-            self.assertIn("512 × 512 ﾋﾟｸｾﾙの画像を 512 × 512 で表示", picture.get_description())
+            # The session's locale is C.UTF-8: English, not Japanese.
+            self.assertEqual(picture.get_name(), STRINGS_EN[IDS_PICTURE_PATTERN])
+            self.assertIn(STRINGS_EN[IDS_PICTURE_PATTERN_DESCRIPTION], picture.get_description())
+            self.assertIn(size_text(IMAGE_SIZE), picture.get_description())
 
             # Over the square on the screen, and found there.
             cx, cy, _, _ = app.geometry()
-            self.assertEqual(extents(picture), (cx + IMAGE_LEFT, cy + IMAGE_TOP, 512, 512))
-            for name, (x, y) in [("centre", (256, 256)), ("top left", (0, 0)), ("bottom right", (511, 511))]:
+            self.assertEqual(extents(picture), (cx + MARGIN_LEFT, cy + MARGIN_TOP, IMAGE_SIZE, IMAGE_SIZE))
+            for name, (x, y) in [("centre", (IMAGE_SIZE // 2, IMAGE_SIZE // 2)), ("top left", (0, 0)),
+                                 ("bottom right", (IMAGE_SIZE - 1, IMAGE_SIZE - 1))]:
                 with self.subTest(point=name):
-                    hit = dialog.get_accessible_at_point(cx + IMAGE_LEFT + x, cy + IMAGE_TOP + y, SCREEN)
+                    hit = dialog.get_accessible_at_point(cx + MARGIN_LEFT + x, cy + MARGIN_TOP + y, SCREEN)
                     self.assertIsNotNone(hit)
                     self.assertEqual((hit.get_role_name(), hit.get_name()), ("image", picture.get_name()))
-            beside = dialog.get_accessible_at_point(cx + IMAGE_LEFT - 5, cy + 300, SCREEN)
+            beside = dialog.get_accessible_at_point(cx + MARGIN_LEFT - 5, cy + 300, SCREEN)
             self.assertTrue(beside is None or beside.get_role_name() != "image", "the image beside the square")
 
             # After a resize the extents are the new square's.
             app.resize(650, 400)
             cx, cy, _, _ = app.geometry()
-            self.assertTrue(wait_until(lambda: extents(picture) == (cx + IMAGE_LEFT, cy + IMAGE_TOP, 380, 380), 5.0),
+            self.assertTrue(wait_until(lambda: extents(picture) == (cx + MARGIN_LEFT, cy + MARGIN_TOP, 380, 380), 5.0),
                             f"the picture at {extents(picture)} after the resize")
-            self.assertIn("を 380 × 380 で表示", picture.get_description())
+            self.assertIn(size_text(380), picture.get_description())
 
             # "Render" pressed as a screen reader presses it.
-            render = children(dialog)[2]
+            render = children(dialog)[RENDER_CHILD]
             with warnings.catch_warnings():
                 # Its successor's name clashes with Accessible's get_name, so the bindings lack it.
                 warnings.simplefilter("ignore", DeprecationWarning)
@@ -204,16 +211,16 @@ class AccessibilityTest(ProgramCase):
             self.assertEqual(self.reader.heard, [], "an event before anything changed")
             render.do_action(actions.index("Press"))
             self.assertTrue(self.reader.wait_heard(2), f"heard only {self.reader.heard}")
-            scene = resource_text("PICTURE_SCENE")
+            scene = STRINGS_EN[IDS_PICTURE_SCENE]
             self.assertEqual(self.reader.heard[0], ("object:property-change:accessible-name", scene))
             self.assertEqual(self.reader.heard[1][0], "object:property-change:accessible-description")
-            self.assertIn(resource_text("PICTURE_SCENE_DESCRIPTION"), self.reader.heard[1][1])
+            self.assertIn(STRINGS_EN[IDS_PICTURE_SCENE_DESCRIPTION], self.reader.heard[1][1])
             self.assertEqual(picture.get_name(), scene)
-            self.assertIn(resource_text("PICTURE_SCENE_DESCRIPTION"), picture.get_description())
+            self.assertIn(STRINGS_EN[IDS_PICTURE_SCENE_DESCRIPTION], picture.get_description())
             # And the screen shows what it says.
             shot = app.client_shot()
-            self.assertEqual(shot.pixel(IMAGE_LEFT + 190, IMAGE_TOP + 190),
-                             self.rendered.pixel(190 * 512 // 380, 190 * 512 // 380))
+            self.assertEqual(shot.pixel(MARGIN_LEFT + 190, MARGIN_TOP + 190),
+                             self.rendered.pixel(190 * IMAGE_SIZE // 380, 190 * IMAGE_SIZE // 380))
 
     def test_extents_follow_the_scale_factor(self):
         # At a scale factor of 2 the square's margins and side are twice as
@@ -222,7 +229,7 @@ class AccessibilityTest(ProgramCase):
         # the dialog's own extents tell how many screen pixels one of them is.
         with self.session() as session:
             app = self.start(session, scale=2, size=(1284, 1064))
-            dialog = self.find_dialog(self.find_application(app), MAIN_CAPTION)
+            dialog = self.find_dialog(self.find_application(app), RENDER_DIALOG.caption)
             picture = self.picture_of(dialog)
             for width, height, side in [(1284, 1064, 1024), (1300, 800, 760)]:
                 with self.subTest(client=(width, height)):
@@ -230,14 +237,46 @@ class AccessibilityTest(ProgramCase):
                     dx, dy, dw, _ = extents(dialog)
                     ratio = width / dw
                     self.assertIn(ratio, (1, 2), f"dialog extents {extents(dialog)} for a client {width} wide")
-                    expected = (dx + round(2 * IMAGE_LEFT / ratio), dy + round(2 * IMAGE_TOP / ratio),
+                    expected = (dx + round(2 * MARGIN_LEFT / ratio), dy + round(2 * MARGIN_TOP / ratio),
                                 round(side / ratio), round(side / ratio))
                     self.assertTrue(wait_until(lambda: extents(picture) == expected, 5.0),
                                     f"the picture at {extents(picture)}, not {expected}")
                     hit = dialog.get_accessible_at_point(expected[0] + expected[2] // 2,
                                                          expected[1] + expected[3] // 2, SCREEN)
                     self.assertEqual(hit.get_role_name() if hit else None, "image")
-                    self.assertIn(f"を {side} × {side} で表示", picture.get_description())
+                    self.assertIn(size_text(side), picture.get_description())
+
+    def test_extents_at_fractional_scales(self):
+        # The square in device pixels from the client size the window has
+        # (each margin scaled, halves up), and the picture over it in Qt's
+        # device-independent pixels: the smallest rectangle of them that
+        # covers every device pixel of the square, and no more.
+        with self.session() as session:
+            for scale, width, height in [(1.25, 404, 262), (1.5, 442, 308), (1.75, 400, 258)]:
+                with self.subTest(scale=scale):
+                    app = self.start(session, scale=scale, size=(width, height))
+                    try:
+                        self.check_extents(app, scale)
+                    finally:
+                        stop_process(app.proc)
+
+    def check_extents(self, app, scale):
+        """The picture's extents and hit-testing against the square worked out from the client size."""
+        dialog = self.find_dialog(self.find_application(app), RENDER_DIALOG.caption)
+        picture = self.picture_of(dialog)
+        _, _, w, h = app.geometry()
+        left, top, side = image_area(w, h, round(DEFAULT_DPI * scale))
+        dx, dy, _, _ = extents(dialog)
+        x0, y0 = math.floor(left / scale), math.floor(top / scale)
+        x1, y1 = math.ceil((left + side) / scale), math.ceil((top + side) / scale)
+        expected = (dx + x0, dy + y0, x1 - x0, y1 - y0)
+        self.assertTrue(wait_until(lambda: extents(picture) == expected, 5.0),
+                        f"client {w}x{h}, square {side} at ({left}, {top}): the picture at "
+                        f"{extents(picture)}, not {expected}")
+        self.assertIn(size_text(side), picture.get_description())
+        for x, y in [(left, top), (left + side - 1, top + side - 1)]:
+            hit = dialog.get_accessible_at_point(dx + math.floor(x / scale), dy + math.floor(y / scale), SCREEN)
+            self.assertEqual(hit.get_role_name() if hit else None, "image", f"device pixel ({x}, {y})")
 
     def test_on_wayland(self):
         # A Wayland client knows no screen position of its own: its extents
@@ -248,36 +287,37 @@ class AccessibilityTest(ProgramCase):
             env = {**session.env, **PROGRAM_ENV, "QT_QPA_PLATFORM": "wayland",
                    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_WAYLAND_DISABLE_WINDOWDECORATION": "1"}
             proc = session.spawn([program_path()], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            dialog = self.find_dialog(self.find_application(proc), MAIN_CAPTION)
+            dialog = self.find_dialog(self.find_application(proc), RENDER_DIALOG.caption)
             picture = self.picture_of(dialog)
-            self.assertEqual(picture.get_name(), resource_text("PICTURE_PATTERN"))
+            self.assertEqual(picture.get_name(), STRINGS_EN[IDS_PICTURE_PATTERN])
             d = dialog.get_extents(WINDOW)
-            side = min(d.height - 2 * IMAGE_TOP, d.width - IMAGE_LEFT - IMAGE_TOP)
+            side = image_side(d.width, d.height)
             p = picture.get_extents(WINDOW)
-            self.assertEqual((p.x, p.y, p.width, p.height), (IMAGE_LEFT, IMAGE_TOP, side, side))
-            hit = dialog.get_accessible_at_point(IMAGE_LEFT + side // 2, IMAGE_TOP + side // 2, WINDOW)
+            self.assertEqual((p.x, p.y, p.width, p.height), (MARGIN_LEFT, MARGIN_TOP, side, side))
+            hit = dialog.get_accessible_at_point(MARGIN_LEFT + side // 2, MARGIN_TOP + side // 2, WINDOW)
             self.assertEqual(hit.get_role_name() if hit else None, "image")
 
-            render = children(dialog)[2]
-            self.assertEqual(render.get_name(), "Render")
+            render = children(dialog)[RENDER_CHILD]
+            self.assertEqual(render.get_name(), RENDER_DIALOG.control(IDC_RENDER).text)
             render.do_action(0)  # Press, a push button's one action
             self.assertTrue(self.reader.wait_heard(2), f"heard only {self.reader.heard}")
             self.assertEqual(self.reader.heard[0], ("object:property-change:accessible-name",
-                                                    resource_text("PICTURE_SCENE")))
+                                                    STRINGS_EN[IDS_PICTURE_SCENE]))
 
     def test_about_icon_has_a_name(self):
         with self.session() as session:
             app = self.start(session)
             application = self.find_application(app)
-            self.find_dialog(application, MAIN_CAPTION)
+            self.find_dialog(application, RENDER_DIALOG.caption)
             session.key("shift+F10")
             app.wait_popup()
             session.key("a")
-            app.wait_window(ABOUT_CAPTION)
-            about = self.find_dialog(application, ABOUT_CAPTION)
+            app.wait_window(ABOUT_BOX.caption)
+            about = self.find_dialog(application, ABOUT_BOX.caption)
             images = [c for c in children(about) if c.get_role_name() == "image"]
-            self.assertEqual([c.get_name() for c in images], [resource_text("APPICON_NAME")])
-            self.assertEqual([c.get_name() for c in children(about) if c.get_role_name() == "push button"], ["OK"])
+            self.assertEqual([c.get_name() for c in images], [STRINGS_EN[IDS_APPICON_NAME]])
+            self.assertEqual([c.get_name() for c in children(about) if c.get_role_name() == "push button"],
+                             [ABOUT_BOX.control(IDOK).text])
 
 
 if __name__ == "__main__":

@@ -4,9 +4,10 @@ column, the frame buffer drawn into the largest square that fits, and
 
 import unittest
 
-from image import IMAGE_LEFT
-from pelora_app import MAIN_CAPTION
-from program_case import ONE_TO_ONE, ProgramCase
+from display import ONE_TO_ONE
+from display_cases import SIZES, WAYS
+from pelora_facts import IDC_RENDER, MARGIN_LEFT, RENDER_DIALOG
+from program_case import ProgramCase
 
 # Motif window manager hints (_MOTIF_WM_HINTS): flags, functions, decorations.
 MWM_HINTS_FUNCTIONS_DECORATIONS = 0x1 | 0x2
@@ -20,7 +21,7 @@ class WindowTest(ProgramCase):
     def test_window_and_buttons(self):
         with self.program() as app:
             self.assertEqual(app.windows(), [app.window], "the program shows one window")
-            self.assertEqual(app.name(app.window), MAIN_CAPTION)
+            self.assertEqual(app.name(app.window), RENDER_DIALOG.caption)
 
             # The Motif hints: what the window asks the manager to offer.
             flags, functions, decorations = (int(v, 16) for v in
@@ -41,47 +42,28 @@ class WindowTest(ProgramCase):
             for above, below in zip(rects, rects[1:]):
                 self.assertLessEqual(above[1] + above[3], below[1], f"buttons not in a column: {rects}")
             for x, _, w, _ in rects:
-                self.assertLess(x + w, IMAGE_LEFT, f"a button reaches the picture: {rects}")
+                self.assertLess(x + w, MARGIN_LEFT, f"a button reaches the picture: {rects}")
 
 
 class PictureTest(ProgramCase):
-    # Client areas (width, height): the square's side is
-    # min(height - 20, width - 130), at least 0.
-    SIZES = [
-        ("one to one", ONE_TO_ONE),
-        ("bound by the height", (650, 400)),
-        ("bound by the width", (400, 650)),
-        ("enlarged", (1000, 800)),
-        ("one pixel", (131, 21)),
-        ("no room", (125, 300)),
-    ]
-
     def test_square_at_sizes(self):
         with self.program() as app:
             background = self.background(app.settle())
             for picture, source in (("test pattern", self.test_pattern), ("rendered", self.rendered)):
                 if source is self.rendered:
                     app.resize(*ONE_TO_ONE)
-                    app.click_rect(self.buttons(app)[2])
-                for name, size in self.SIZES:
+                    app.click_rect(self.button(app, IDC_RENDER))
+                for name, size in SIZES:
                     with self.subTest(picture=picture, size=name):
                         app.resize(*size)
                         self.assert_shows(app, source, background, f"{picture}, {name}")
 
 
 class RenderTest(ProgramCase):
-    # How "Render" is pressed: first, then once more with the focus left on it.
-    WAYS = [
-        ("Tab, Tab, Space", ["Tab", "Tab", "space"], ["space"]),
-        ("Shift+Tab, Space", ["shift+Tab", "space"], ["space"]),
-        ("Tab, Tab, Enter", ["Tab", "Tab", "Return"], ["Return"]),
-        ("mouse click", None, None),
-    ]
-
     def test_each_way_renders_once(self):
-        for name, first, again in self.WAYS:
+        for name, first, again in WAYS:
             with self.subTest(way=name), self.program() as app:
-                render = self.buttons(app)[2]
+                render = self.button(app, IDC_RENDER)
 
                 def press(keys):
                     if keys:

@@ -8,9 +8,14 @@ import tempfile
 import time
 import unittest
 
-from pelora_app import program_path
+from pelora_app import button_rect, program_path
+from pelora_facts import IDCANCEL, IDOK, RENDER_DIALOG
 from program_case import ProgramCase
 from x_session import WAIT_SCALE
+
+OK, CANCEL = (RENDER_DIALOG.control(i).text for i in (IDOK, IDCANCEL))
+# Tabs from the first tab stop, where the focus starts, to "ｷｬﾝｾﾙ".
+TABS_TO_CANCEL = [c.id for c in RENDER_DIALOG.controls if c.tab_stop].index(IDCANCEL)
 
 
 def net_wm_close(app, _buttons):
@@ -22,9 +27,9 @@ class EndingTest(ProgramCase):
     WAYS = [
         ("Enter at start", lambda app, _: app.session.key("Return")),
         ("Esc", lambda app, _: app.session.key("Escape")),
-        ("click OK", lambda app, buttons: app.click_rect(buttons[0])),
-        ("click ｷｬﾝｾﾙ", lambda app, buttons: app.click_rect(buttons[1])),
-        ("Tab to ｷｬﾝｾﾙ, Space", lambda app, _: app.session.key("Tab", "space")),
+        (f"click {OK}", lambda app, buttons: app.click_rect(button_rect(buttons, IDOK))),
+        (f"click {CANCEL}", lambda app, buttons: app.click_rect(button_rect(buttons, IDCANCEL))),
+        (f"Tab to {CANCEL}, Space", lambda app, _: app.session.key(*["Tab"] * TABS_TO_CANCEL, "space")),
         ("Alt+F4 through the window manager", lambda app, _: app.session.key("alt+F4")),
         ("_NET_CLOSE_WINDOW to the window manager", net_wm_close),
     ]

@@ -1,14 +1,6 @@
 """RGB pictures for the end-to-end checks: P6 PPM files and screenshots, the
-program's nearest-neighbour view of its 512 x 512 frame buffer, and
+nearest-neighbour view the program's display shows of its frame buffer, and
 comparisons that say where two pictures differ."""
-
-IMAGE_SIZE = 512  # edge of the program's frame buffer
-
-# Where the program draws the frame buffer in its client area.
-IMAGE_LEFT = 120
-IMAGE_TOP = 10
-IMAGE_MARGIN_RIGHT = 10
-IMAGE_MARGIN_BOTTOM = 10
 
 
 class Image:
@@ -63,15 +55,9 @@ class Image:
         return Image(width, height, b"".join(rows))
 
 
-def image_side(client_width, client_height):
-    """Edge of the square the program draws the frame buffer into."""
-    return max(min(client_height - IMAGE_TOP - IMAGE_MARGIN_BOTTOM,
-                   client_width - IMAGE_LEFT - IMAGE_MARGIN_RIGHT), 0)
-
-
 def scaled_view(source, side):
     """The side x side picture the display shows of a frame buffer image:
-    destination (x, y) shows source (row y * 512 / side, col x * 512 / side)."""
+    destination (x, y) shows source (row y * height / side, col x * width / side)."""
     cols = [x * source.width // side for x in range(side)]
     rows = []
     for y in range(side):
@@ -122,25 +108,3 @@ def off_colour(picture, colour, rects):
                     if first is None:
                         first = (left + x, y, tuple(part[x * 3:x * 3 + 3]))
     return (wrong, first) if wrong else None
-
-
-def picture_problem(shot, source, background):
-    """None when the client area shot shows the frame buffer image source as
-    the program's display does, with plain background elsewhere right of the
-    buttons' column; otherwise what is wrong."""
-    side = image_side(shot.width, shot.height)
-    problem = difference(shot.crop(IMAGE_LEFT, IMAGE_TOP, side, side), scaled_view(source, side),
-                         f"the {side}x{side} square at ({IMAGE_LEFT}, {IMAGE_TOP})")
-    if problem:
-        return problem
-    right = IMAGE_LEFT + side
-    bottom = IMAGE_TOP + side
-    outside = [(IMAGE_LEFT, 0, shot.width - IMAGE_LEFT, IMAGE_TOP),
-               (right, IMAGE_TOP, shot.width - right, side),
-               (IMAGE_LEFT, bottom, shot.width - IMAGE_LEFT, shot.height - bottom)]
-    drawn = off_colour(shot, background, outside)
-    if drawn:
-        count, (x, y, colour) = drawn
-        return (f"{count} pixels outside the square are not the background {background}; "
-                f"first at ({x}, {y}): {colour}")
-    return None

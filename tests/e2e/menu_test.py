@@ -4,7 +4,7 @@ the About box it opens."""
 import time
 import unittest
 
-from pelora_app import ABOUT_CAPTION
+from pelora_facts import ABOUT_BOX, IDC_RENDER
 from program_case import ProgramCase
 from x_session import WAIT_SCALE
 
@@ -41,14 +41,14 @@ class MenuTest(ProgramCase):
     def test_about_box_each_way(self):
         for opening, choosing in self.ABOUT_WAYS:
             with self.subTest(menu=opening, choose=choosing), self.program() as app:
-                render = self.buttons(app)[2]
+                render = self.button(app, IDC_RENDER)
                 spot = self.background_spot(app)
                 app.session.run(["xdotool", "mousemove", *map(str, app.to_screen(*spot))])
                 before = app.settle()
 
                 popup = self.open_menu(app, opening)
                 self.choose_about(app, popup, choosing)
-                about = app.wait_window(ABOUT_CAPTION)
+                about = app.wait_window(ABOUT_BOX.caption)
                 app.wait_gone(popup)
                 owner = app.prop(about, "WM_TRANSIENT_FOR")
                 self.assertTrue(owner.endswith(hex(app.window)),

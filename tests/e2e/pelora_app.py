@@ -5,11 +5,11 @@ import os
 import subprocess
 import time
 
-from image import IMAGE_LEFT
+from pelora_facts import MARGIN_LEFT, RENDER_DIALOG
 from x_session import START_TIMEOUT, WAIT_SCALE, wait_until
 
-MAIN_CAPTION = "Pelora"
-ABOUT_CAPTION = "Peloraのﾊﾞｰｼﾞｮﾝ情報"
+# The render dialog's push buttons, top to bottom as find_buttons finds them.
+BUTTON_COLUMN = sorted(RENDER_DIALOG.buttons(), key=lambda c: c.y)
 
 # The X11 backend with logical pixels equal to screen pixels and a fixed font
 # resolution, whatever the environment of the test run says, so that the
@@ -44,7 +44,7 @@ class PeloraApp:
         run_env.update(env or {})
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.proc = session.spawn([exe or program_path()], env=run_env, stdout=out, stderr=err)
-        self.window = self.wait_window(MAIN_CAPTION)
+        self.window = self.wait_window(RENDER_DIALOG.caption)
         if not wait_until(lambda: session.focused_window() == self.window, START_TIMEOUT):
             raise AssertionError("the main window did not get the keyboard focus")
 
@@ -236,8 +236,8 @@ class PeloraApp:
 
 def find_buttons(shot, background):
     """The rectangles (x, y, width, height), top to bottom, of what stands out
-    from the background in the client area's button column (x < IMAGE_LEFT)."""
-    width = min(IMAGE_LEFT, shot.width)
+    from the background in the client area's button column (x < MARGIN_LEFT)."""
+    width = min(MARGIN_LEFT, shot.width)
     plain = bytes(background) * width
     rects = []
     top = None
@@ -251,3 +251,8 @@ def find_buttons(shot, background):
             rects.append((min(xs), top, max(xs) - min(xs) + 1, y - top))
             top = None
     return rects
+
+
+def button_rect(rects, control_id):
+    """The rectangle of that control among those find_buttons found."""
+    return rects[[c.id for c in BUTTON_COLUMN].index(control_id)]

@@ -7,12 +7,10 @@ import subprocess
 import tempfile
 import unittest
 
-from image import Image, picture_problem
-from pelora_app import PeloraApp, find_buttons
+from display import ONE_TO_ONE, picture_problem
+from image import Image
+from pelora_app import BUTTON_COLUMN, PeloraApp, button_rect, find_buttons
 from x_session import XSession
-
-# A client area in which the frame buffer is shown one to one.
-ONE_TO_ONE = (642, 532)
 
 # Where the main window is put, its frame on the screen whatever its size.
 WINDOW_POS = (40, 60)
@@ -51,11 +49,15 @@ class ProgramCase(unittest.TestCase):
         return shot.pixel(5, shot.height - 5)
 
     def buttons(self, app):
-        """The three buttons' rectangles in the client area, top to bottom."""
+        """The buttons' rectangles in the client area, top to bottom."""
         shot = app.settle()
         rects = find_buttons(shot, self.background(shot))
-        self.assertEqual(len(rects), 3, f"controls in the button column: {rects}")
+        self.assertEqual(len(rects), len(BUTTON_COLUMN), f"controls in the button column: {rects}")
         return rects
+
+    def button(self, app, control_id):
+        """The rectangle of the button with that id in the client area."""
+        return button_rect(self.buttons(app), control_id)
 
     def assert_shows(self, app, source, background, what):
         """The client area comes to show source (within a bounded wait)."""

@@ -4,9 +4,9 @@ without ending it, and the check that it still answers after each action."""
 import collections
 import time
 
-from image import picture_problem
-from pelora_app import ABOUT_CAPTION, find_buttons
-from program_case import ONE_TO_ONE
+from display import ONE_TO_ONE, picture_problem
+from pelora_app import BUTTON_COLUMN, button_rect, find_buttons
+from pelora_facts import ABOUT_BOX, IDC_RENDER, IDCANCEL, IDOK
 from x_session import SCREEN_HEIGHT, SCREEN_WIDTH, wait_until
 
 PING_LIMIT_MS = 1000
@@ -39,10 +39,10 @@ class RandomInput:
         shot = app.resize(*ONE_TO_ONE)
         self.background = shot.pixel(5, shot.height - 5)
         self.buttons = find_buttons(shot, self.background)
-        if len(self.buttons) != 3:
-            raise SoakFailure(f"expected three buttons, found {self.buttons}")
-        ok, cancel, self.render_rect = self.buttons
-        self.forbidden = [grow(ok, 3), grow(cancel, 3)]
+        if len(self.buttons) != len(BUTTON_COLUMN):
+            raise SoakFailure(f"expected {len(BUTTON_COLUMN)} buttons, found {self.buttons}")
+        self.render_rect = button_rect(self.buttons, IDC_RENDER)
+        self.forbidden = [grow(button_rect(self.buttons, i), 3) for i in (IDOK, IDCANCEL)]
 
     def step(self):
         roll = self.rng.random()
@@ -161,7 +161,7 @@ class RandomInput:
         self.open_menu()
         self.note("a: the About item")
         self.session.key("a")
-        about = self.app.wait_window(ABOUT_CAPTION, 5.0)
+        about = self.app.wait_window(ABOUT_BOX.caption, 5.0)
         if not wait_until(lambda: self.session.focused_window() == about, 5.0):
             raise SoakFailure("the About box did not get the focus")
         # Input to the main window while the About box is up: blocked, harmless.

@@ -19,8 +19,9 @@ import random
 import sys
 import time
 
+from display import ONE_TO_ONE
 from pelora_app import PeloraApp
-from program_case import ONE_TO_ONE, WINDOW_POS, render_tool_picture
+from program_case import WINDOW_POS, render_tool_picture
 from random_input import PING_LIMIT_MS, RandomInput, SoakFailure
 from x_session import XSession
 

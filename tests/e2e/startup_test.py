@@ -8,8 +8,10 @@ import os
 import tempfile
 import unittest
 
+from display import dialog_client
 from exit_test import free_display_number, run_without_display
 from pelora_app import PeloraApp, program_path
+from pelora_facts import RENDER_DIALOG
 from qt_plugins import program_without, without_wayland, without_xcb
 from x_session import XSession
 
@@ -112,14 +114,19 @@ class StartupErrorTest(unittest.TestCase):
                 self.assertEqual((done.returncode, err, done.stdout), (1, f"pelora: {line}\n", b""), name)
 
 
+def scaled(size, factor):
+    """A size in pixels at a scale factor, halves rounded up."""
+    return tuple(int(v * factor + 0.5) for v in size)
+
+
 class UsableScaleTest(unittest.TestCase):
     # name; the settings; the client area's size in screen pixels (None:
     # the font decides). Each end of the usable range gives a window that
     # is mapped, takes the focus and is drawn at that scale, with nothing on
     # stderr.
     CASES = [
-        ("the smallest scale factor", {"QT_SCALE_FACTOR": "0.5"}, (286, 222)),
-        ("the largest scale factor", {"QT_SCALE_FACTOR": "8"}, (4568, 3552)),
+        ("the smallest scale factor", {"QT_SCALE_FACTOR": "0.5"}, scaled(dialog_client(RENDER_DIALOG), 0.5)),
+        ("the largest scale factor", {"QT_SCALE_FACTOR": "8"}, scaled(dialog_client(RENDER_DIALOG), 8)),
         ("the smallest font resolution", {"QT_FONT_DPI": "48"}, None),
         ("the largest font resolution", {"QT_FONT_DPI": "768"}, None),
     ]

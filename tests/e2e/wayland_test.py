@@ -11,7 +11,9 @@ import os
 import tempfile
 import unittest
 
-from image import IMAGE_LEFT, IMAGE_TOP, image_side, picture_problem, scaled_view
+from display import image_side, picture_problem
+from image import scaled_view
+from pelora_facts import MARGIN_LEFT, MARGIN_TOP
 from pelora_app import PROGRAM_ENV, program_path
 from program_case import render_tool_picture
 from qt_plugins import program_without, without_wayland
@@ -107,7 +109,7 @@ class WaylandPictureTest(unittest.TestCase):
                 corner = find_square(shot, frame, first_row)
                 if corner is None:
                     return f"the square's first row is nowhere in the window {frame}"
-                x, y = corner[0] - IMAGE_LEFT, corner[1] - IMAGE_TOP
+                x, y = corner[0] - MARGIN_LEFT, corner[1] - MARGIN_TOP
                 fx, fy, fw, fh = frame
                 if not (fx <= x and fy < y and x + width <= fx + fw and y + height <= fy + fh):
                     return f"a {width}x{height} client area at ({x}, {y}) leaves the window {frame}"

@@ -149,6 +149,17 @@ TEST(LaneSetTest, EachSetThatMustRunRunsHere) {
 #endif
 }
 
+// Where 8 lanes take two registers (NEON, WebAssembly's SIMD) the 4-lane
+// set is the faster one and RenderImage() takes it; on x86-64 the wide set
+// wherever AVX2 is there.
+TEST(LaneSetTest, PreferredSetIsTheFasterOneOfThisTarget) {
+#if defined(__aarch64__) || defined(__wasm__)
+  EXPECT_EQ(PreferredLaneSet(), LaneSet::kBaseline);
+#else
+  EXPECT_EQ(PreferredLaneSet(), HasLaneSet(LaneSet::kWide) ? LaneSet::kWide : LaneSet::kBaseline);
+#endif
+}
+
 // RenderImage() picks its path by itself; whichever it is, the bytes are
 // the plain pass's.
 class RenderImageTest : public ::testing::TestWithParam<CameraCase> {

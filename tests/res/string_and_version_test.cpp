@@ -15,27 +15,47 @@ TEST(StringTable, HoldsTheAboutMenuItem) {
             "Pelora \u306E\uFF8A\uFF9E\uFF70\uFF7C\uFF9E\uFF6E\uFF9D\u60C5\u5831(&A)...");
 }
 
-TEST(StringTable, HoldsWhatAScreenReaderIsTold) {
-  struct Row {
-    const char* name;
-    int id;
-  } rows[] = {
-      {"the test pattern's name", IDS_PICTURE_PATTERN},
-      {"the scene's name", IDS_PICTURE_SCENE},
-      {"the test pattern's description", IDS_PICTURE_PATTERN_DESCRIPTION},
-      {"the scene's description", IDS_PICTURE_SCENE_DESCRIPTION},
-      {"the size", IDS_PICTURE_SIZE},
-      {"the icon's name", IDS_APPICON_NAME},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_FALSE(FindString(row.id).empty());
+TEST(StringTable, HoldsWhatAScreenReaderIsToldInBothLanguages) {
+  const int ids[] = {IDS_PICTURE_PATTERN,           IDS_PICTURE_SCENE, IDS_PICTURE_PATTERN_DESCRIPTION,
+                     IDS_PICTURE_SCENE_DESCRIPTION, IDS_PICTURE_SIZE,  IDS_APPICON_NAME};
+  for (const int id : ids) {
+    SCOPED_TRACE(id);
+    const std::string_view japanese = FindString(id, kLanguageJapanese);
+    const std::string_view english = FindString(id, kLanguageEnglish);
+    EXPECT_FALSE(japanese.empty());
+    EXPECT_FALSE(english.empty());
+    EXPECT_NE(japanese, english);
+    EXPECT_EQ(FindString(id), japanese) << "the resources' language";
+    // Nothing a speech engine reads out as a symbol; English in ASCII.
+    for (const std::string_view text : {japanese, english}) {
+      for (const char* symbol : {":", "×", "-", "(", ")"}) EXPECT_EQ(text.find(symbol), text.npos) << text;
+    }
+    for (const char c : english) EXPECT_GE(static_cast<signed char>(c), 0) << english;
   }
-  EXPECT_NE(FindString(IDS_PICTURE_PATTERN), FindString(IDS_PICTURE_SCENE));
-  EXPECT_NE(FindString(IDS_PICTURE_SIZE).find("%1"), std::string_view::npos) << "the image's side";
-  EXPECT_NE(FindString(IDS_PICTURE_SIZE).find("%2"), std::string_view::npos) << "the side shown";
-  EXPECT_EQ(FindIconName(IDR_APPICON), FindString(IDS_APPICON_NAME));
-  EXPECT_TRUE(FindIconName(4242).empty());
+  for (const unsigned language : {kLanguageJapanese, kLanguageEnglish}) {
+    SCOPED_TRACE(language);
+    EXPECT_NE(FindString(IDS_PICTURE_PATTERN, language), FindString(IDS_PICTURE_SCENE, language));
+    EXPECT_NE(FindString(IDS_PICTURE_SIZE, language).find("%1"), std::string_view::npos) << "the image's side";
+    EXPECT_NE(FindString(IDS_PICTURE_SIZE, language).find("%2"), std::string_view::npos) << "the side shown";
+    // The dialogs' own strings are the same in every language.
+    EXPECT_EQ(FindString(IDS_ABOUTBOX, language), FindString(IDS_ABOUTBOX));
+  }
+  EXPECT_EQ(FindIconNameString(IDR_APPICON), IDS_APPICON_NAME);
+  EXPECT_EQ(FindIconNameString(4242), 0);
+}
+
+TEST(StringTable, JapaneseForAJapaneseLocaleAndEnglishForEveryOther) {
+  struct Row {
+    const char* locale;
+    unsigned language;
+  } rows[] = {
+      {"ja_JP.UTF-8", kLanguageJapanese}, {"ja_JP", kLanguageJapanese},  {"ja", kLanguageJapanese},
+      {"ja.eucJP", kLanguageJapanese},    {"ja-JP", kLanguageJapanese},  {"JA_JP@x", kLanguageJapanese},
+      {"en_US.UTF-8", kLanguageEnglish},  {"C.UTF-8", kLanguageEnglish}, {"C", kLanguageEnglish},
+      {"POSIX", kLanguageEnglish},        {"", kLanguageEnglish},        {"jam_JM", kLanguageEnglish},
+      {"de_DE", kLanguageEnglish},        {"j", kLanguageEnglish},
+  };
+  for (const Row& row : rows) EXPECT_EQ(LanguageOfLocale(row.locale), row.language) << row.locale;
 }
 
 TEST(StringTable, UnknownNumbersGiveEmptyStrings) {

@@ -134,19 +134,29 @@ TEST(StringTable, String101IsTheCoresString) {
   EXPECT_FALSE(Resource(RT_STRING, IDS_ABOUTBOX / 16 + 1).empty()) << "not in the Japanese table";
 }
 
-TEST(StringTable, ThePicturesTextsAreTheCoresStrings) {
+// String `id` of the string table in that language, read from its block:
+// sixteen counted UTF-16 strings, block n + 1 holding 16n to 16n + 15.
+std::wstring StringIn(int id, unsigned language) {
+  HRSRC found = FindResourceExW(nullptr, RT_STRING, MAKEINTRESOURCEW(id / 16 + 1), static_cast<WORD>(language));
+  if (!found) return {};
+  const auto* words = static_cast<const WORD*>(LockResource(LoadResource(nullptr, found)));
+  for (int i = 0; i < id % 16; ++i) words += 1 + *words;
+  return std::wstring(reinterpret_cast<const wchar_t*>(words + 1), *words);
+}
+
+TEST(StringTable, ThePicturesTextsAreTheCoresStringsInBothLanguages) {
   // What a screen reader is told: compiled from the same texts, so the
   // string table of the image and the core's never differ.
   for (const int id : {IDS_PICTURE_PATTERN, IDS_PICTURE_SCENE, IDS_PICTURE_PATTERN_DESCRIPTION,
                        IDS_PICTURE_SCENE_DESCRIPTION, IDS_PICTURE_SIZE, IDS_APPICON_NAME}) {
-    SCOPED_TRACE(id);
-    const wchar_t* text = nullptr;
-    const int length =
-        LoadStringW(GetModuleHandleW(nullptr), static_cast<UINT>(id), reinterpret_cast<LPWSTR>(&text), 0);
-    ASSERT_GT(length, 0) << "missing from the string table";
-    EXPECT_FALSE(FindString(id).empty());
-    EXPECT_EQ(std::wstring(text, static_cast<std::size_t>(length)), Utf16(FindString(id)));
+    for (const unsigned language : {kLanguageJapanese, kLanguageEnglish}) {
+      SCOPED_TRACE(std::to_string(id) + " in " + std::to_string(language));
+      EXPECT_FALSE(FindString(id, language).empty());
+      EXPECT_EQ(StringIn(id, language), Utf16(FindString(id, language)));
+    }
   }
+  EXPECT_EQ(StringIn(IDS_ABOUTBOX, kLanguageEnglish), Utf16(FindString(IDS_ABOUTBOX)))
+      << "the menu item is the same in every language";
 }
 
 // The .ico file's directory and the resource's group directory, entry by

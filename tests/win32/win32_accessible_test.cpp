@@ -1,6 +1,8 @@
 // The client area's accessible object on the Win32 backend, in-process:
 // the system's children, then the picture with its role, texts, place and
-// hit test; what WM_GETOBJECT answers; the object once the window has gone.
+// hit test; what WM_GETOBJECT answers; the object once the window has gone;
+// Render announced (a UI Automation notification and a live-region change);
+// the texts in the user's language, and the About icon's name.
 // (Wine 8 marshals no IAccessible, so a screen reader in another process,
 // or AccessibleObjectFromWindow, cannot reach the object there: it is
 // asked directly.)
@@ -17,7 +19,9 @@
 #include "render_dlg.h"
 #include "resource.h"
 #include "scene.h"
+#include "resources.h"
 #include "win32_accessible.h"
+#include "win32_announce.h"
 #include "win32_dialog.h"
 #include "win32_dialog_fixture.h"
 #include "win32_driver.h"
@@ -251,21 +255,142 @@ TEST_F(Win32Accessible, WmGetObjectAnswersTheClientAndLeavesTheRestToTheSystem) 
   });
 }
 
-TEST_F(Win32Accessible, RenderRaisesTheChangeEventsForThePictureOnceItIsOnTheScreen) {
+// UI Automation notifications as the program raises them, recorded in place
+// of the system's functions: no UI Automation client can listen in-process
+// under Wine, whose uiautomationcore.dll has no UiaRaiseNotificationEvent.
+struct UiaNotice {
+  HWND hwnd;
+  int kind;
+  int processing;
+  std::string text;
+  std::string activity;
+};
+std::vector<UiaNotice> g_uiaNotices;
+HWND g_providerHwnd = nullptr;
+
+// A provider of no use but its reference count: what the recorder is handed.
+struct CFakeProvider final : IUnknown {
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+  ULONG refs = 0;
+} g_provider;
+
+HRESULT WINAPI RecordHostProvider(HWND hwnd, IRawElementProviderSimple** provider) {
+  g_providerHwnd = hwnd;
+  g_provider.AddRef();
+  *provider = reinterpret_cast<IRawElementProviderSimple*>(static_cast<IUnknown*>(&g_provider));
+  return S_OK;
+}
+
+HRESULT WINAPI RecordNotification(IRawElementProviderSimple* provider, int kind, int processing, BSTR text,
+                                  BSTR activity) {
+  EXPECT_EQ(static_cast<void*>(provider), static_cast<void*>(static_cast<IUnknown*>(&g_provider)));
+  g_uiaNotices.push_back({g_providerHwnd, kind, processing, Utf8(std::wstring_view(text, SysStringLen(text))),
+                          Utf8(std::wstring_view(activity, SysStringLen(activity)))});
+  return S_OK;
+}
+
+class RecordedUia {
+ public:
+  RecordedUia() {
+    g_uiaNotices.clear();
+    UseUiaNotifications(&m_functions);
+  }
+  ~RecordedUia() { UseUiaNotifications(nullptr); }
+  RecordedUia(const RecordedUia&) = delete;
+  RecordedUia& operator=(const RecordedUia&) = delete;
+
+ private:
+  UiaNotificationFunctions m_functions{RecordHostProvider, RecordNotification};
+};
+
+TEST_F(Win32Accessible, RenderRaisesTheChangeEventsAndAnnouncesThePictureOnce) {
+  RecordedUia uia;
   CRenderDlg dlg;
   Driver().Run(dlg, [](CDialogBase& d) {
     HWND hwnd = WindowHandle(d);
     Driver().Resize(d, 642, 532);
     const LONG picture = Native(d).Accessible().PictureId();
-    TakeWinEvents();
+    const auto raisedForPicture = [&] {
+      std::vector<DWORD> raised;
+      for (const WinEvent& e : TakeWinEvents()) {
+        if (e.hwnd == hwnd && e.object == OBJID_CLIENT && e.child == picture) raised.push_back(e.event);
+      }
+      return raised;
+    };
+    raisedForPicture();
     Driver().Click(d, IDC_RENDER);
-    std::vector<DWORD> raised;
-    for (const WinEvent& e : TakeWinEvents()) {
-      if (e.hwnd == hwnd && e.object == OBJID_CLIENT && e.child == picture) raised.push_back(e.event);
+    EXPECT_EQ(raisedForPicture(), (std::vector<DWORD>{EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE,
+                                                      EVENT_OBJECT_LIVEREGIONCHANGED}));
+    const AccessiblePicture scene = *DescribePicture(ImageContent::kScene, 512);
+    EXPECT_EQ(Get(Native(d).Accessible(), &IAccessible::get_accName, picture).text, scene.name);
+    ASSERT_EQ(g_uiaNotices.size(), 1u);
+    EXPECT_EQ(g_uiaNotices[0].hwnd, hwnd);
+    EXPECT_EQ(g_uiaNotices[0].kind, kUiaNotificationActionCompleted);
+    EXPECT_EQ(g_uiaNotices[0].processing, kUiaNotificationMostRecent);
+    EXPECT_EQ(g_uiaNotices[0].text, scene.name + "\n" + scene.description);
+    EXPECT_FALSE(g_uiaNotices[0].activity.empty());
+    EXPECT_EQ(g_provider.refs, 0u) << "the provider kept";
+
+    // A resize and the same picture again are no news: the description's
+    // change alone, nothing announced.
+    Driver().Resize(d, 650, 400);
+    Driver().Click(d, IDC_RENDER);
+    EXPECT_EQ(raisedForPicture(), (std::vector<DWORD>{EVENT_OBJECT_DESCRIPTIONCHANGE}));
+    Driver().Click(d, IDC_RENDER);
+    EXPECT_TRUE(raisedForPicture().empty());
+    EXPECT_EQ(g_uiaNotices.size(), 1u);
+    Driver().Click(d, kIdOk);
+  });
+}
+
+TEST_F(Win32Accessible, TheNotificationFunctionsAreTheSystemFoldersWhereItHasThem) {
+  // The test's own look-up in the system folder's uiautomationcore.dll.
+  wchar_t folder[MAX_PATH];
+  ASSERT_GT(GetSystemDirectoryW(folder, MAX_PATH), 0u);
+  HMODULE uia = LoadLibraryExW((std::wstring(folder) + L"\\uiautomationcore.dll").c_str(), nullptr, 0);
+  const bool has = uia && GetProcAddress(uia, "UiaRaiseNotificationEvent") && GetProcAddress(uia, "UiaHostProviderFromHwnd");
+  EXPECT_EQ(SystemUiaNotifications().Available(), has);
+  if (uia) FreeLibrary(uia);
+  // Raising nothing is harmless where the system has nothing to raise with.
+  CRenderDlg dlg;
+  Driver().Run(dlg, [](CDialogBase& d) {
+    Driver().Click(d, IDC_RENDER);
+    EXPECT_EQ(Driver().Picture(d)->name, DescribePicture(ImageContent::kScene, 512)->name);
+    Driver().Click(d, kIdOk);
+  });
+}
+
+TEST_F(Win32Accessible, TheTextsAreInTheUsersLanguageAndTheAboutIconIsNamed) {
+  const unsigned language =
+      PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? kLanguageJapanese : kLanguageEnglish;
+  EXPECT_EQ(LoadResString(IDS_PICTURE_PATTERN), FindString(IDS_PICTURE_PATTERN, language));
+  EXPECT_EQ(core::IconName(IDR_APPICON), FindString(IDS_APPICON_NAME, language));
+  EXPECT_EQ(LoadResString(IDS_ABOUTBOX), FindString(IDS_ABOUTBOX)) << "the dialogs' own texts in every language";
+
+  CAboutBox about;
+  Driver().Run(about, [&](CDialogBase& d) {
+    HWND icon = GetWindow(WindowHandle(d), GW_CHILD);
+    ASSERT_NE(icon, nullptr);
+    wchar_t kind[16] = {};
+    GetClassNameW(icon, kind, 16);
+    EXPECT_EQ(std::wstring(kind), L"Static");
+    EXPECT_EQ(GetWindowLongW(icon, GWL_STYLE) & SS_TYPEMASK, SS_ICON);
+    // The name is the system's annotation, which the system's object for
+    // the control carries; Wine 8 gives no such object (E_NOINTERFACE).
+    IAccessible* object = nullptr;
+    const HRESULT hr =
+        AccessibleObjectFromWindow(icon, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&object));
+    if (SUCCEEDED(hr) && object) {
+      EXPECT_EQ(Get(*object, &IAccessible::get_accName, CHILDID_SELF).text, core::IconName(IDR_APPICON));
+      object->Release();
+    } else {
+      EXPECT_EQ(hr, E_NOINTERFACE) << "no accessible object for a reason other than Wine's";
     }
-    EXPECT_EQ(raised, (std::vector<DWORD>{EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE}));
-    EXPECT_EQ(Get(Native(d).Accessible(), &IAccessible::get_accName, picture).text,
-              DescribePicture(ImageContent::kScene, 512)->name);
     Driver().Click(d, kIdOk);
   });
 }

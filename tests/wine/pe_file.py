@@ -1,12 +1,14 @@
 """What the Windows tests read from a PE image (.exe) without running it: the
-COFF header's link time and symbol table, the section names, the debug
-directory, and the resources; and the images of a .ico file."""
+COFF header's link time and symbol table, the section names, the DLLs it
+imports, the debug directory, and the resources; and the images of a .ico
+file."""
 
 import struct
 
 RT_ICON = 3
 RT_GROUP_ICON = 14
-DEBUG_DIRECTORY = 6  # index in the optional header's data directories
+IMPORT_DIRECTORY = 1  # indices in the optional header's data directories
+DEBUG_DIRECTORY = 6
 RESOURCE_DIRECTORY = 2
 
 
@@ -42,6 +44,22 @@ class PeFile:
             if address <= rva < address + size:
                 return raw + rva - address
         raise ValueError(f"RVA 0x{rva:x} in no section")
+
+    def imports(self):
+        """The names of the DLLs the import directory names, in its order:
+        those the loader maps before the program runs (delay-loaded ones
+        are not among them)."""
+        rva, size = self.directory(IMPORT_DIRECTORY)
+        names = []
+        at = self.offset(rva) if size else None
+        while at is not None:
+            name_rva, first_thunk = struct.unpack_from("<II", self.data, at + 12)
+            if not name_rva and not first_thunk:
+                break
+            start = self.offset(name_rva)
+            names.append(self.data[start:self.data.index(b"\0", start)].decode("latin-1"))
+            at += 20
+        return names
 
     def resources(self):
         """{(type, name): bytes} of every resource, its first language; a

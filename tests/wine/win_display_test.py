@@ -4,13 +4,14 @@ the frame buffer drawn pixel for pixel into the largest square that fits,
 
 import unittest
 
-from wine_program import (MAIN_CAPTION, MARGIN_LEFT, WineProgram, frame_buffer_picture, image_area,
-                          picture_problem)
+from display import ONE_TO_ONE, client_size, dialog_client, image_area, picture_problem
+from display_cases import SIZES, WAYS
+from pelora_facts import IDC_RENDER, IMAGE_SIZE, MARGIN_LEFT, RENDER_DIALOG
+from wine_program import WineProgram, frame_buffer_picture
 
-ONE_TO_ONE = (642, 532)
 # No room right of the buttons: every later size exposes all of the image
 # area, and the system repaints it.
-NO_IMAGE_AREA = (MARGIN_LEFT, 21)
+NO_IMAGE_AREA = (MARGIN_LEFT, client_size(1)[1])
 
 
 class Case(unittest.TestCase):
@@ -36,12 +37,10 @@ class Case(unittest.TestCase):
 class WindowTest(Case):
     def test_window_and_buttons(self):
         app = self.program()
-        self.assertEqual(app.window.caption, MAIN_CAPTION)
-        # 326 x 273 dialog units in the dialog font, "ＭＳ Ｐゴシック" 9 pt as
-        # IPAPGothic: without the font the Japanese texts widen the units.
-        self.assertEqual((app.window.width, app.window.height), (571, 444))
+        self.assertEqual(app.window.caption, RENDER_DIALOG.caption)
+        self.assertEqual((app.window.width, app.window.height), dialog_client(RENDER_DIALOG))
         buttons = [c for c in app.controls() if c.cls.lower() == "button"]
-        self.assertEqual([b.text for b in buttons], ["OK", "ｷｬﾝｾﾙ", "Render"])
+        self.assertEqual([b.text for b in buttons], [b.text for b in RENDER_DIALOG.buttons()])
         for above, below in zip(buttons, buttons[1:]):
             self.assertLessEqual(above.y + above.height, below.y, "the buttons are not in a column")
         for b in buttons:
@@ -50,24 +49,15 @@ class WindowTest(Case):
 
 
 class PictureTest(Case):
-    # Client areas (width, height), each reached by growing from one with no
-    # room for the image, so that the system repaints all of it.
-    SIZES = [
-        ("one to one", ONE_TO_ONE),
-        ("bound by the height", (650, 400)),
-        ("bound by the width", (400, 650)),
-        ("enlarged", (1000, 800)),
-        ("one pixel", (131, 21)),
-        ("no room", (125, 300)),
-    ]
-
     def test_square_at_sizes(self):
+        # Each size is reached by growing from one with no room for the
+        # image, so that the system repaints all of it.
         app = self.program()
         for picture, source in (("test pattern", self.test_pattern), ("rendered", self.rendered)):
             if source is self.rendered:
                 app.resize(*ONE_TO_ONE)
-                app.click_control(app.button("Render"))
-            for name, size in self.SIZES:
+                app.click_control(app.button(IDC_RENDER))
+            for name, size in SIZES:
                 with self.subTest(picture=picture, size=name):
                     app.resize(*NO_IMAGE_AREA)
                     app.resize(*size)
@@ -80,26 +70,18 @@ class PictureTest(Case):
         app.resize(1000, 800)
         self.assert_shows(app, self.test_pattern, "enlarged")
         app.resize(650, 400)
-        app.click_control(app.button("Render"))
+        app.click_control(app.button(IDC_RENDER))
         self.assert_shows(app, self.rendered, "after the shrink", outside=False)
         shot = app.settle()
         left, top, big = image_area(1000, 800)
         x, y = 600, 100
-        expected = self.test_pattern.pixel((x - left) * 512 // big, (y - top) * 512 // big)
+        expected = self.test_pattern.pixel((x - left) * IMAGE_SIZE // big, (y - top) * IMAGE_SIZE // big)
         self.assertEqual(shot.pixel(x, y), expected, "the larger square's pixel beside the new one")
 
 
 class RenderTest(Case):
-    # How "Render" is pressed: first, then once more with the focus left on it.
-    WAYS = [
-        ("Tab, Tab, Space", ["Tab", "Tab", "space"], ["space"]),
-        ("Shift+Tab, Space", ["shift+Tab", "space"], ["space"]),
-        ("Tab, Tab, Enter", ["Tab", "Tab", "Return"], ["Return"]),
-        ("mouse click", None, None),
-    ]
-
     def test_each_way_renders_once(self):
-        for name, first, again in self.WAYS:
+        for name, first, again in WAYS:
             with self.subTest(way=name):
                 app = self.program()
                 app.resize(*ONE_TO_ONE)
@@ -108,7 +90,7 @@ class RenderTest(Case):
                     if keys:
                         app.display.key(*keys)
                     else:
-                        app.click_control(app.button("Render"))
+                        app.click_control(app.button(IDC_RENDER))
 
                 self.assert_shows(app, self.test_pattern, "at start")
                 press(first)

@@ -4,7 +4,12 @@ process at once with status 0 and no crash dialog."""
 import time
 import unittest
 
+from pelora_facts import IDCANCEL, IDOK, RENDER_DIALOG
 from wine_program import WineProgram, crash_windows
+
+OK, CANCEL = (RENDER_DIALOG.control(i).text for i in (IDOK, IDCANCEL))
+# Tabs from the first tab stop, where the focus starts, to "ｷｬﾝｾﾙ".
+TABS_TO_CANCEL = [c.id for c in RENDER_DIALOG.controls if c.tab_stop].index(IDCANCEL)
 
 # The bound for "at once", as on Linux.
 END_WITHIN = 1.0
@@ -24,9 +29,9 @@ class EndingTest(unittest.TestCase):
     WAYS = [
         ("Enter at start", lambda app: app.display.key("Return")),
         ("Esc", lambda app: app.display.key("Escape")),
-        ("click OK", lambda app: app.click_control(app.button("OK"))),
-        ("click ｷｬﾝｾﾙ", lambda app: app.click_control(app.button("ｷｬﾝｾﾙ"))),
-        ("Tab to ｷｬﾝｾﾙ, Space", lambda app: app.display.key("Tab", "space")),
+        (f"click {OK}", lambda app: app.click_control(app.button(IDOK))),
+        (f"click {CANCEL}", lambda app: app.click_control(app.button(IDCANCEL))),
+        (f"Tab to {CANCEL}, Space", lambda app: app.display.key(*["Tab"] * TABS_TO_CANCEL, "space")),
         ("Alt+F4 through the window manager", lambda app: app.display.key("alt+F4")),
         ("the close box", click_close_box),
     ]

@@ -4,7 +4,8 @@ why and exit status 1, never a crash dialog."""
 import os
 import unittest
 
-from wine_program import MAIN_CAPTION, WineProgram, crash_windows, wine
+from pelora_facts import IDR_APPICON, RENDER_DIALOG
+from wine_program import WineProgram, crash_windows, wine
 
 
 class FaultTest(unittest.TestCase):
@@ -12,9 +13,9 @@ class FaultTest(unittest.TestCase):
         app = WineProgram(exe=os.environ["PELORA_NORES_EXE"])
         self.addCleanup(app.close)
         texts = [c.text for c in app.controls() if c.cls.lower() == "static"]
-        self.assertTrue(any("missing" in t and "resource 128" in t for t in texts),
+        self.assertTrue(any("missing" in t and f"resource {IDR_APPICON}" in t for t in texts),
                         f"the message box says {texts!r}")
-        self.assertEqual(app.window.caption, MAIN_CAPTION)
+        self.assertEqual(app.window.caption, RENDER_DIALOG.caption)
         app.wait_focus()
         app.display.key("Return")
         self.assertEqual(app.wait_exit(5.0), 1)

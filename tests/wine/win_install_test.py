@@ -16,8 +16,9 @@ import unittest
 
 import pe_file
 import wine_session
-from wine_program import Control, Display, WineProgram, frame_buffer_picture, picture_problem, probe, wine, \
-    windows
+from display import picture_problem
+from pelora_facts import IDOK
+from wine_program import Control, Display, WineProgram, frame_buffer_picture, probe, wine, windows
 from x_session import spawn, stop_process, wait_until
 
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pelora"
@@ -393,7 +394,7 @@ class InteractiveTest(InstallerCase):
                 setup.press("I &Agree")
                 setup.press("&Install")
                 setup.wait_message("Pelora is running")
-                app.click_control(app.button("OK"))
+                app.click_control(app.button(IDOK))
                 self.assertEqual(app.wait_exit(5.0), 0)
                 setup.press("&Retry")
                 setup.press("&Close")
@@ -417,7 +418,7 @@ class InteractiveTest(InstallerCase):
             with Wizard(uninstaller) as setup:
                 setup.press("&Uninstall")
                 setup.wait_message("Pelora is running")
-                app.click_control(app.button("OK"))
+                app.click_control(app.button(IDOK))
                 self.assertEqual(app.wait_exit(5.0), 0)
                 setup.press("&Retry")
                 setup.press("&Close")

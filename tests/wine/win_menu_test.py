@@ -5,12 +5,13 @@ same access key), so the About item is found by its text."""
 import unittest
 
 from image import difference
-from wine_program import ABOUT_CAPTION, SS_ICON, SS_TYPEMASK, WineProgram
+from pelora_facts import ABOUT_BOX, IDM_ABOUTBOX, IDOK, IDS_ABOUTBOX, STRINGS
+from wine_program import SS_ICON, SS_TYPEMASK, WineProgram
 from x_session import wait_until
 
-ABOUT_ITEM = "Pelora のﾊﾞｰｼﾞｮﾝ情報(&A)..."
-ABOUT_COMMAND = 0x0010
 SC_CLOSE = 0xF060
+# The About box's first text, the version line.
+ABOUT_VERSION_LINE = next(c.text for c in ABOUT_BOX.controls if c.kind == "text")
 
 
 class MenuTest(unittest.TestCase):
@@ -23,7 +24,7 @@ class MenuTest(unittest.TestCase):
         return entries
 
     def about_item(self, entries):
-        found = [e for e in entries if e.text == ABOUT_ITEM]
+        found = [e for e in entries if e.text == STRINGS[IDS_ABOUTBOX]]
         self.assertEqual(len(found), 1, f"the About item among {[e.text for e in entries]}")
         return found[0]
 
@@ -34,7 +35,7 @@ class MenuTest(unittest.TestCase):
         entries = self.open_menu(app)
         about = self.about_item(entries)
         self.assertIs(about, entries[-1], "the About item is not the last")
-        self.assertEqual(about.id, ABOUT_COMMAND)
+        self.assertEqual(about.id, IDM_ABOUTBOX)
         self.assertTrue(entries[-2].separator, "no separator before the About item")
         self.assertIn(SC_CLOSE, [e.id for e in entries[:-2]], "the system's Close is missing")
         app.display.key("Escape")
@@ -55,7 +56,7 @@ class MenuTest(unittest.TestCase):
                     app.display.click((about_item.left + about_item.right) // 2,
                                       (about_item.top + about_item.bottom) // 2)
                     app.park_pointer()
-                about = app.wait_window(ABOUT_CAPTION)
+                about = app.wait_window(ABOUT_BOX.caption)
                 self.assertEqual(about.owner, app.window.hwnd, "the About box is not owned by the main window")
                 self.assertFalse(app.refresh().enabled, "the main window takes input under the About box")
 
@@ -63,10 +64,11 @@ class MenuTest(unittest.TestCase):
                 icons = [c for c in controls if c.cls.lower() == "static" and c.style & SS_TYPEMASK == SS_ICON]
                 self.assertEqual(len(icons), 1, "the icon")
                 texts = [c.text for c in controls if c.cls.lower() == "static" and c not in icons]
-                self.assertIn("Pelora Version 1.0", texts)
-                self.assertEqual([c.text for c in controls if c.cls.lower() == "button"], ["OK"])
+                self.assertIn(ABOUT_VERSION_LINE, texts)
+                self.assertEqual([c.text for c in controls if c.cls.lower() == "button"],
+                                 [ABOUT_BOX.control(IDOK).text])
 
-                app.wait_focus(ABOUT_CAPTION)
+                app.wait_focus(ABOUT_BOX.caption)
                 app.display.key("Return")  # its default button, "OK"
                 app.wait_gone(about)
                 self.assertTrue(app.refresh().enabled)

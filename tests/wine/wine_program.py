@@ -16,12 +16,11 @@ import time
 _HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(_HERE), "e2e"))
 
-from image import Image, difference, scaled_view, off_colour  # noqa: E402
+from image import Image  # noqa: E402
+from pelora_facts import RENDER_DIALOG  # noqa: E402
 from x_session import spawn, stop_process, wait_until  # noqa: E402
 import wine_session  # noqa: E402
 
-MAIN_CAPTION = "Pelora"
-ABOUT_CAPTION = "Peloraのﾊﾞｰｼﾞｮﾝ情報"
 DIALOG_CLASS = "#32770"
 CRASH_CAPTIONS = ("Program Error", "Wine Debugger")
 
@@ -31,22 +30,6 @@ SETTLE_TIMEOUT = 10.0  # seconds for the picture to settle
 # Window styles the probe reports.
 SS_ICON = 0x3
 SS_TYPEMASK = 0x1F
-
-# The image area at 96 dpi; other resolutions scale each margin (rounded).
-MARGIN_LEFT = 120
-MARGIN_OTHER = 10
-
-
-def margins(dpi):
-    scale = lambda m: (m * dpi + 48) // 96  # noqa: E731
-    return scale(MARGIN_LEFT), scale(MARGIN_OTHER)
-
-
-def image_area(width, height, dpi=96):
-    """(left, top, side) of the square the program draws into."""
-    left, other = margins(dpi)
-    return left, other, max(min(height - 2 * other, width - left - other), 0)
-
 
 def wine(args, timeout=60, **kwargs):
     """Runs a Windows program to its end in the session's prefix."""
@@ -144,13 +127,13 @@ class ProgramEnded(AssertionError):
 class WineProgram:
     """One run of a Windows program of the build with its first dialog found."""
 
-    def __init__(self, exe=None, caption=MAIN_CAPTION, env=None):
+    def __init__(self, exe=None, caption=RENDER_DIALOG.caption, env=None, stderr=subprocess.DEVNULL):
         self.display = Display()
         # Windows already shown belong to another run, such as one that a
         # failed test left behind.
         self.others = {w.hwnd for w in windows()}
         self.proc = spawn([wine_session.WINE, exe or os.environ["PELORA_EXE"]], stdin=subprocess.DEVNULL,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=stderr,
                           env=env if env is not None else os.environ)
         try:
             self.window = self.wait_window(caption)
@@ -202,7 +185,7 @@ class WineProgram:
         if not wait_until(lambda: all(w.hwnd != window.hwnd for w in windows()), timeout, 0.1):
             raise AssertionError(f"{window} still shown after {timeout:.0f} s")
 
-    def wait_focus(self, caption=MAIN_CAPTION, timeout=START_TIMEOUT):
+    def wait_focus(self, caption=RENDER_DIALOG.caption, timeout=START_TIMEOUT):
         if not wait_until(lambda: self.display.focused_name() == caption, timeout, 0.1):
             raise AssertionError(f"the window {caption!r} did not get the keyboard focus")
 
@@ -219,17 +202,18 @@ class WineProgram:
     def controls(self, window=None):
         return [Control(f) for f in probe("children", hex((window or self.window).hwnd))]
 
-    def button(self, text):
+    def button(self, control_id):
+        """The main window's button with that id."""
         for control in self.controls():
-            if control.cls.lower() == "button" and control.text == text:
+            if control.cls.lower() == "button" and control.id == control_id:
                 return control
-        raise AssertionError(f"no button {text!r}")
+        raise AssertionError(f"no button with id {control_id}")
 
     def system_menu(self):
         return [MenuEntry(f) for f in probe("menu", hex(self.window.hwnd))]
 
     def x_window(self):
-        out = self.display.run(["xdotool", "search", "--onlyvisible", "--name", f"^{MAIN_CAPTION}$"])
+        out = self.display.run(["xdotool", "search", "--onlyvisible", "--name", f"^{RENDER_DIALOG.caption}$"])
         return int(out.split()[0])
 
     def resize(self, width, height):
@@ -283,29 +267,6 @@ class WineProgram:
 
     def click_control(self, control, window=None):
         self.click_client(*control.centre(), window=window)
-
-
-def picture_problem(shot, source, dpi=96, outside=True):
-    """None when the client area shot shows the frame buffer image source
-    in its square, pixel for pixel, with the background elsewhere right of
-    the buttons (when outside); otherwise what is wrong."""
-    left, top, side = image_area(shot.width, shot.height, dpi)
-    if side:
-        problem = difference(shot.crop(left, top, side, side), scaled_view(source, side),
-                             f"the {side}x{side} square at ({left}, {top})")
-        if problem:
-            return problem
-    if not outside:
-        return None
-    background = shot.pixel(shot.width - 1, shot.height - 1)
-    right, bottom = left + side, top + side
-    rects = [(left, 0, shot.width - left, top), (right, top, shot.width - right, side),
-             (left, bottom, shot.width - left, shot.height - bottom)]
-    drawn = off_colour(shot, background, rects)
-    if drawn:
-        count, (x, y, colour) = drawn
-        return f"{count} pixels beside the square are not the background {background}; first at ({x}, {y}): {colour}"
-    return None
 
 
 def frame_buffer_picture(rendered):

@@ -29,8 +29,10 @@ CQtDialogAccessible::CQtDialogAccessible(CQtDialog* dialog)
     : QAccessibleWidget(dialog, QAccessible::Dialog), m_pDialog(dialog) {}
 
 CQtDialogAccessible::~CQtDialogAccessible() {
-  // The picture has no object for Qt to follow: it goes with its parent.
+  // The picture and the notice have no object for Qt to follow: they go
+  // with their parent.
   if (m_nPictureId) QAccessible::deleteAccessibleInterface(m_nPictureId);
+  if (m_nNoticeId) QAccessible::deleteAccessibleInterface(m_nNoticeId);
 }
 
 QAccessibleInterface* CQtDialogAccessible::Picture() const {
@@ -39,23 +41,53 @@ QAccessibleInterface* CQtDialogAccessible::Picture() const {
   return QAccessible::accessibleInterface(m_nPictureId);
 }
 
-int CQtDialogAccessible::childCount() const { return ControlCount() + (m_pDialog->Picture() ? 1 : 0); }
+QAccessibleInterface* CQtDialogAccessible::Notice() const {
+  return m_nNoticeId ? QAccessible::accessibleInterface(m_nNoticeId) : nullptr;
+}
+
+void CQtDialogAccessible::Announce(const QString& name, const QString& description) {
+  if (auto* notice = static_cast<CQtNoticeAccessible*>(Notice())) {
+    // Hidden, given the new texts (a screen reader that keeps those it read
+    // asks again) and shown again: each announcement is a notice that comes.
+    QAccessibleEvent hidden(notice, QAccessible::ObjectHide);
+    QAccessible::updateAccessibility(&hidden);
+    notice->SetTexts(name, description);
+    QAccessibleEvent named(notice, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+    QAccessibleEvent described(notice, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&described);
+  } else {
+    auto* made = new CQtNoticeAccessible(m_pDialog);
+    made->SetTexts(name, description);
+    m_nNoticeId = QAccessible::registerAccessibleInterface(made);
+    QAccessibleEvent created(made, QAccessible::ObjectCreated);
+    QAccessible::updateAccessibility(&created);
+  }
+  QAccessibleEvent shown(Notice(), QAccessible::ObjectShow);
+  QAccessible::updateAccessibility(&shown);
+}
+
+int CQtDialogAccessible::PictureCount() const { return m_pDialog->Picture() ? 1 : 0; }
+
+int CQtDialogAccessible::childCount() const { return ControlCount() + PictureCount() + (m_nNoticeId ? 1 : 0); }
 
 QAccessibleInterface* CQtDialogAccessible::child(int index) const {
-  if (index == ControlCount()) return Picture();
+  if (index == ControlCount() && PictureCount()) return Picture();
+  if (index == ControlCount() + PictureCount() && m_nNoticeId) return Notice();
   return QAccessibleWidget::child(index);
 }
 
 int CQtDialogAccessible::indexOfChild(const QAccessibleInterface* child) const {
   if (child && m_nPictureId && child == QAccessible::accessibleInterface(m_nPictureId)) return ControlCount();
+  if (child && child == Notice()) return ControlCount() + PictureCount();
   return QAccessibleWidget::indexOfChild(child);
 }
 
 bool CQtPictureAccessible::isValid() const { return m_pDialog && m_pDialog->Picture().has_value(); }
 
-QWindow* CQtPictureAccessible::window() const { return m_pDialog ? m_pDialog->windowHandle() : nullptr; }
+QWindow* CQtDialogElement::window() const { return m_pDialog ? m_pDialog->windowHandle() : nullptr; }
 
-QAccessibleInterface* CQtPictureAccessible::parent() const {
+QAccessibleInterface* CQtDialogElement::parent() const {
   return m_pDialog ? QAccessible::queryAccessibleInterface(m_pDialog.data()) : nullptr;
 }
 
@@ -81,5 +113,23 @@ QAccessible::State CQtPictureAccessible::state() const {
   QAccessible::State state;
   if (!m_pDialog || !m_pDialog->isVisible()) state.invisible = true;
   if (m_pDialog && m_pDialog->isMinimized()) state.offscreen = true;
+  return state;
+}
+
+QString CQtNoticeAccessible::text(QAccessible::Text t) const {
+  switch (t) {
+    case QAccessible::Name:
+      return m_strName;
+    case QAccessible::Description:
+      return m_strDescription;
+    default:
+      return QString();
+  }
+}
+
+QAccessible::State CQtNoticeAccessible::state() const {
+  QAccessible::State state;
+  state.readOnly = true;
+  if (!m_pDialog || !m_pDialog->isVisible()) state.invisible = true;
   return state;
 }

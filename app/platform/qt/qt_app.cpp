@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/dialog_core.h"
 #include "platform/native_window.h"
 #include "qt_startup.h"
 #include "resources.h"
@@ -51,6 +52,10 @@ int native::Run(int argc, char** argv, const std::function<bool()>& start) {
 
   if (start()) app.exec();
   return 0;
+}
+
+unsigned native::UserLanguage() {
+  return core::LanguageOfLocaleVariables(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
 }
 
 void native::Beep() {

@@ -2,14 +2,18 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
+#include <QBackingStore>
 #include <QContextMenuEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QTransform>
+#include <QWindow>
 #include <cmath>
-
-#include <QApplication>
+#include <qpa/qplatformbackingstore.h>
+#include <qpa/qplatformwindow.h>
 
 #include "qt_accessible.h"
 #include "qt_dialog_template.h"
@@ -83,9 +87,49 @@ PixelSize CQtDialog::ClientSize() const {
 
 int CQtDialog::Dpi() const { return static_cast<int>(std::lround(devicePixelRatioF() * kDefaultDpi)); }
 
+const QPlatformWindow* CQtDialog::PlatformWindow() const {
+  const QWindow* window = windowHandle();
+  return window ? window->handle() : nullptr;
+}
+
 QSize CQtDialog::DeviceSize() const {
-  const qreal ratio = devicePixelRatioF();
-  return QSize(static_cast<int>(std::lround(width() * ratio)), static_cast<int>(std::lround(height() * ratio)));
+  // The window's own size, as the platform has it: an X11 window's pixels,
+  // a Wayland surface's buffer. Never the logical size scaled back: that is
+  // the window's size divided by the ratio and rounded to a whole number,
+  // and times the ratio it can come out one pixel more or less (262 pixels
+  // at 1.25 are 209.6, rounded 210, which are 262.5 pixels).
+  if (const QPlatformWindow* platform = PlatformWindow()) {
+    return platform->geometry().size() * platform->devicePixelRatio();
+  }
+  // Before the window exists: the size Qt will make it.
+  return size() * devicePixelRatioF();
+}
+
+void CQtDialog::FollowDeviceSize() {
+  const QSize device = DeviceSize();
+  bool repaint = device != m_surface.Size();
+  m_surface.Resize(device, Background());
+  // Qt makes the window's backing store from the logical size too, one
+  // device pixel past the window (which on Wayland shows beyond its edge)
+  // or one short of it (which leaves its last row or column unpainted).
+  // Given the logical size first, Qt keeps the one made here; where it has
+  // made one of its own since, that is made again.
+  QBackingStore* store = backingStore();
+  const QPlatformWindow* platform = PlatformWindow();
+  if (store && store->handle() && platform) {
+    const QSize native = platform->geometry().size();
+    if (store->size() != size() || store->size() != m_storeLogicalSize || native != m_storeNativeSize) {
+      if (store->size() != size()) store->resize(size());
+      store->handle()->resize(native, QRegion());
+      m_storeLogicalSize = store->size();
+      m_storeNativeSize = native;
+      repaint = true;  // a new backing store holds nothing yet
+    }
+  }
+  // Also where the logical size stays the same (402 and 403 pixels at 1.25
+  // are both 322 logical ones), when Qt has no resize of its own to repaint
+  // for.
+  if (repaint) update();
 }
 
 QRgb CQtDialog::Background() const { return palette().color(backgroundRole()).rgb(); }
@@ -128,6 +172,13 @@ void CQtDialog::PictureChanged(unsigned changes) {
   if (changes & kPictureDescription) {
     QAccessibleEvent event(picture, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&event);
+  }
+}
+
+void CQtDialog::AnnouncePicture(const AccessiblePicture& picture) {
+  if (!QAccessible::isActive()) return;
+  if (auto* dialog = dynamic_cast<CQtDialogAccessible*>(QAccessible::queryAccessibleInterface(this))) {
+    dialog->Announce(QString::fromStdString(picture.name), QString::fromStdString(picture.description));
   }
 }
 
@@ -176,6 +227,10 @@ void CQtDialog::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 bool CQtDialog::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == windowHandle()) {
+    if (e->type() == QEvent::Expose) FollowDeviceSize();
+    return false;
+  }
   if (e->type() == QEvent::ContextMenu &&
       static_cast<QContextMenuEvent*>(e)->reason() != QContextMenuEvent::Mouse) {
     OpenWindowMenu(ClientOrigin(), true);
@@ -200,16 +255,45 @@ void CQtDialog::paintEvent(QPaintEvent* e) {
   // button's pressed look) only shows it again: the window's contents were
   // not lost there, and a native dialog would get no paint message.
   if (!m_bPresentOnly && !UnderControls(e->region())) m_events.OnPaint();
-  QPainter painter(this);
-  m_surface.PresentTo(painter, devicePixelRatioF());
+  {
+    QPainter painter(this);
+    m_surface.PresentTo(painter, devicePixelRatioF());
+  }
+  // Presenting the square alone leaves the edges, which lie in the margins.
+  if (!m_bPresentOnly) PresentEdge();
+}
+
+void CQtDialog::PresentEdge() {
+  // Qt paints and flushes whole logical pixels, their device pixels rounded
+  // to the nearest: the window's last device row or column can lie past
+  // them (258 pixels at 1.75 are 147 logical ones, which end at 257.25).
+  const qreal ratio = devicePixelRatioF();
+  const QRegion edge = QRegion(QRect(QPoint(0, 0), m_surface.Size())) -
+                       QTransform::fromScale(ratio, ratio).map(QRegion(rect()));
+  QBackingStore* store = backingStore();
+  if (edge.isEmpty() || !store || !store->handle()) return;
+  // Into the backing store, which is a Wayland window's buffer: it reaches
+  // the screen whole.
+  if (QPaintDevice* device = store->handle()->paintDevice(); device && device->devType() == QInternal::Image) {
+    m_surface.CopyTo(*static_cast<QImage*>(device), edge);
+  }
+  // An X11 window gets only what Qt flushes, clipped to its logical size:
+  // the rest straight from the surface.
+  if (const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+    m_surface.PutToX11Window(x11->connection(), static_cast<std::uint32_t>(winId()), edge);
+  }
 }
 
 void CQtDialog::resizeEvent(QResizeEvent* e) {
-  m_surface.Resize(DeviceSize(), Background());
+  FollowDeviceSize();
   QDialog::resizeEvent(e);
 }
 
 void CQtDialog::showEvent(QShowEvent* e) {
+  // The window's own resizes reach the widget only where they change its
+  // logical size; each is exposed, and seen there.
+  if (QWindow* window = windowHandle()) window->installEventFilter(this);
+  FollowDeviceSize();
   // Not QDialog's, which would centre the window itself: where a window
   // first appears is the window manager's choice.
   QWidget::showEvent(e);

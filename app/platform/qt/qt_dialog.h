@@ -11,6 +11,8 @@
 #include "qt_window_menu.h"
 #include "resources.h"
 
+class QPlatformWindow;
+
 class CQtDialog final : public QDialog, public CNativeWindow {
  public:
   // The window and its controls, hidden; `owner` is the window it belongs
@@ -34,6 +36,7 @@ class CQtDialog final : public QDialog, public CNativeWindow {
   void EraseIconBackground() override { m_surface.Fill(Background()); }
   void DrawIcon(int x, int y, IconHandle icon) override;
   void PictureChanged(unsigned changes) override;
+  void AnnouncePicture(const AccessiblePicture& picture) override;
 
   // The picture the dialog draws, as a screen reader is to hear of it now.
   std::optional<AccessiblePicture> Picture() const { return m_events.Picture(); }
@@ -56,8 +59,15 @@ class CQtDialog final : public QDialog, public CNativeWindow {
 
  private:
   void CreateControls(const DialogTemplate& tpl, const DialogUnits& units);
-  // The client area in device pixels, as the surface holds it.
+  const QPlatformWindow* PlatformWindow() const;
+  // The client area in device pixels, as the platform has it.
   QSize DeviceSize() const;
+  // The surface and the window's backing store at DeviceSize(), and the
+  // whole window repainted when that has changed.
+  void FollowDeviceSize();
+  // Puts on the screen the device pixels at the window's right and bottom
+  // edges that Qt's painting in logical pixels leaves out.
+  void PresentEdge();
   // The window's background colour, which an erased surface holds.
   QRgb Background() const;
   // True when the region lies wholly under the controls: Qt repaints the
@@ -68,6 +78,9 @@ class CQtDialog final : public QDialog, public CNativeWindow {
 
   CModalEvents& m_events;
   CQtSurface m_surface;
+  // The backing store's sizes as FollowDeviceSize() last made it.
+  QSize m_storeLogicalSize;
+  QSize m_storeNativeSize;
   CQtWindowMenu m_windowMenu;
   QWidget* m_pFirstTabStop = nullptr;
   IconHandle m_hIconBig = nullptr;

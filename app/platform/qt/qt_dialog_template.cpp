@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/dialog_core.h"
 #include "platform/native_window.h"
 #include "qt_icon.h"
 
@@ -109,7 +110,7 @@ QWidget* CreateControl(const ControlTemplate& ctl, const DialogUnits& units, QWi
       // whatever the template says.
       rect.setSize(QSize(native::IconSide(), native::IconSide()));
       // A picture with no text: a screen reader says its name.
-      label->setAccessibleName(FromUtf8(FindIconName(ctl.resourceId)));
+      label->setAccessibleName(QString::fromStdString(core::IconName(ctl.resourceId)));
       widget = label;
       break;
     }

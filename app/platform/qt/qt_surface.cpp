@@ -4,9 +4,12 @@
 #include <QTransform>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "platform/native_window.h"
 
@@ -88,4 +91,44 @@ void CQtSurface::PresentTo(QPainter& painter, qreal ratio) const {
   painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.drawImage(QPointF(0, 0), m_image);
+}
+
+void CQtSurface::CopyTo(QImage& target, const QRegion& area) const {
+  if (m_image.isNull()) return;
+  QPainter painter(&target);
+  const qreal ratio = target.devicePixelRatio();
+  painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  for (const QRect& part : area) painter.drawImage(part.topLeft(), m_image, part);
+}
+
+void CQtSurface::PutToX11Window(xcb_connection_t* connection, std::uint32_t window, const QRegion& area) {
+  if (m_image.isNull()) return;
+  // In the window's own depth, 32 bits a pixel as the surface has them. The
+  // window's depth stays for its life: asked once.
+  if (window != m_nX11Window) {
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    if (!geometry) return;
+    m_nX11Window = window;
+    m_nX11Depth = geometry->depth;
+    std::free(geometry);
+  }
+  const xcb_gcontext_t gc = xcb_generate_id(connection);
+  xcb_create_gc(connection, gc, window, 0, nullptr);
+  std::vector<std::uint32_t> words;
+  for (const QRect& part : area & m_image.rect()) {
+    words.resize(static_cast<std::size_t>(part.width()) * static_cast<std::size_t>(part.height()));
+    for (int y = 0; y < part.height(); ++y) {
+      std::copy_n(m_dc.Row(part.top() + y) + part.left(), part.width(),
+                  words.begin() + static_cast<std::ptrdiff_t>(y) * part.width());
+    }
+    xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, static_cast<std::uint16_t>(part.width()),
+                  static_cast<std::uint16_t>(part.height()), static_cast<std::int16_t>(part.left()),
+                  static_cast<std::int16_t>(part.top()), 0, m_nX11Depth,
+                  static_cast<std::uint32_t>(words.size() * sizeof(std::uint32_t)),
+                  reinterpret_cast<const std::uint8_t*>(words.data()));
+  }
+  xcb_free_gc(connection, gc);
+  xcb_flush(connection);
 }

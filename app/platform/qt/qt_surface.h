@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 
 class QPainter;
+struct xcb_connection_t;
 
 class CQtSurface {
  public:
@@ -35,6 +36,12 @@ class CQtSurface {
   // the surface is in the format the window's own pixels have (opaque
   // 0xFFRRGGBB words) and nothing is resampled at any ratio.
   void PresentTo(QPainter& painter, qreal ratio) const;
+  // Copies the surface's pixels within `area` into the same place of
+  // `target`, an image of the window's device pixels.
+  void CopyTo(QImage& target, const QRegion& area) const;
+  // Puts the surface's pixels within `area` into the same place of an X11
+  // window of the surface's size, on that connection.
+  void PutToX11Window(xcb_connection_t* connection, std::uint32_t window, const QRegion& area);
 
   // The program's view of the pixels; the same object for the surface's
   // whole life.
@@ -50,4 +57,7 @@ class CQtSurface {
   std::size_t m_nResident = 0;
   QImage m_image;  // RGB32 over m_pWords, never detached from it
   CSurface m_dc{nullptr, 0, 0, 0};
+  // The X11 window PutToX11Window() last put pixels into, and its depth.
+  std::uint32_t m_nX11Window = 0;
+  std::uint8_t m_nX11Depth = 0;
 };

@@ -56,4 +56,6 @@ int IconSide() { return recording::kIconSide; }
 
 void Beep() { g_recorder.CountHelp(); }
 
+unsigned UserLanguage() { return g_recorder.UserLanguage(); }
+
 }  // namespace native

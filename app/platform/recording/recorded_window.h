@@ -43,6 +43,9 @@ class CRecordedWindow final : public CNativeWindow {
   void PictureChanged(unsigned changes) override {
     m_record.pictureChanges.push_back({changes, m_record.presentations});
   }
+  void AnnouncePicture(const AccessiblePicture& picture) override {
+    m_record.announcements.push_back({picture.name, picture.description, m_record.presentations});
+  }
 
  private:
   const DialogTemplate* m_pTemplate;

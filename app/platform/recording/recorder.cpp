@@ -47,6 +47,7 @@ void CRecorder::Reset() {
   m_vRuns.clear();
   core::ClearStringOverrides();
   m_nHelp = 0;
+  m_nLanguage = kResourceLanguage;
 }
 
 namespace recording {
@@ -58,6 +59,8 @@ int PendingScripts() { return g_recorder.Pending(); }
 const std::vector<ModalRun>& Runs() { return g_recorder.Runs(); }
 
 int HelpRequests() { return g_recorder.HelpCount(); }
+
+void SetUserLanguage(unsigned language) { g_recorder.SetUserLanguage(language); }
 
 void Reset() { g_recorder.Reset(); }
 

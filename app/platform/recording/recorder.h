@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/recording/recording.h"
+#include "resources.h"
 
 class CRecorder {
  public:
@@ -26,12 +27,16 @@ class CRecorder {
   void CountHelp() { ++m_nHelp; }
   int HelpCount() const { return m_nHelp; }
 
+  void SetUserLanguage(unsigned language) { m_nLanguage = language; }
+  unsigned UserLanguage() const { return m_nLanguage; }
+
   void Reset();
 
  private:
   std::map<int, std::deque<recording::Script>> m_mapScripts;
   std::vector<recording::ModalRun> m_vRuns;
   int m_nHelp = 0;
+  unsigned m_nLanguage = kResourceLanguage;
   int m_nDepth = 0;  // runs in progress
 };
 

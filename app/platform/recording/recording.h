@@ -91,6 +91,13 @@ struct PictureChange {
   int presentations;  // times the surface had reached the screen by then
 };
 
+// A notice of the picture's new contents, as a screen reader was to say it.
+struct PictureAnnouncement {
+  std::string name;
+  std::string description;
+  int presentations;  // times the surface had reached the screen by then
+};
+
 // What a window went through since it was made. Record() and Screen() need
 // the window, and what they return lives as long as it: until DoModal() returns.
 struct WindowRecord {
@@ -102,6 +109,7 @@ struct WindowRecord {
   int iconErases = 0;               // EraseIconBackground() calls
   std::vector<unsigned> defaultSysCommands;  // left to the platform by the base OnSysCommand
   std::vector<PictureChange> pictureChanges;  // in order
+  std::vector<PictureAnnouncement> announcements;  // in order
 };
 const WindowRecord& Record(CDialogBase& dlg);
 
@@ -119,10 +127,14 @@ std::vector<MenuItem> PlatformMenuItems();
 // LoadResString(id) returns text instead of the resource until Reset().
 void OverrideString(int id, std::string text);
 
+// The user's language from now on (native::UserLanguage()); the
+// resources' own, Japanese, until Reset().
+void SetUserLanguage(unsigned language);
+
 // How often CAppBase::OnHelp() ran.
 int HelpRequests();
 
-// Forgets scripts, runs, string overrides and help requests. Loaded icons
+// Forgets scripts, runs, string overrides, the user's language and help requests. Loaded icons
 // stay: their handles are valid for the whole process.
 void Reset();
 

@@ -85,3 +85,7 @@ IconHandle native::LoadIcon(int id) {
 int native::IconSide() { return GetSystemMetrics(SM_CXICON); }
 
 void native::Beep() { MessageBeep(MB_OK); }
+
+unsigned native::UserLanguage() {
+  return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? kLanguageJapanese : kLanguageEnglish;
+}

@@ -2,8 +2,11 @@
 
 #include <string>
 
+#include "platform/dialog_core.h"
 #include "win32_accessible.h"
+#include "win32_announce.h"
 #include "win32_app.h"
+#include "win32_dialog_font.h"
 #include "win32_dialog_template.h"
 #include "win32_icon.h"
 #include "win32_text.h"
@@ -40,7 +43,12 @@ CWin32Dialog::~CWin32Dialog() {
 }
 
 bool CWin32Dialog::Run(HWND owner) {
-  const std::vector<WORD> bytes = BuildDialogTemplate(m_tpl);
+  // In the template's font, or in one that has its Japanese characters
+  // where the system lacks that font.
+  const std::string face = DialogFontFace(m_tpl.fontFace);
+  DialogTemplate tpl = m_tpl;
+  tpl.fontFace = face;
+  const std::vector<WORD> bytes = BuildDialogTemplate(tpl);
   // The end code is the core's; what DialogBox returns cannot tell a
   // window it could not make (-1) from EndDialog(-1), WM_INITDIALOG can.
   DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), owner,
@@ -73,6 +81,7 @@ INT_PTR CWin32Dialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       m_nDpi = GetDpiForWindow(m_hwnd);
       const RECT client = ClientRect(m_hwnd);
       m_surface.Resize(client.right, client.bottom, Background());
+      NameIcons();
       // TRUE: the dialog manager puts the focus on the first tab stop.
       return m_events.OnInitDialog(*this) ? TRUE : FALSE;
     }
@@ -137,12 +146,16 @@ INT_PTR CWin32Dialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       // The client area with its picture; a window without one, and every
       // other object, is the system's.
       if (static_cast<LONG>(lParam) == OBJID_CLIENT && m_events.Picture()) {
-        // COM marshals the object to the caller; once per thread, and kept.
-        static thread_local const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        static_cast<void>(com);
+        // COM marshals the object to the caller.
+        EnsureCom();
         SetWindowLongPtrW(m_hwnd, DWLP_MSGRESULT, LresultFromObject(IID_IAccessible, wParam, &Accessible()));
         return TRUE;
       }
+      return FALSE;
+
+    case WM_DESTROY:
+      // The annotations are the system's to keep until they are cleared.
+      if (m_bAnnotated) ClearAnnotations(m_hwnd, m_pAccessible ? m_pAccessible->PictureId() : 0);
       return FALSE;
 
     case WM_DPICHANGED:
@@ -309,6 +322,25 @@ void CWin32Dialog::PictureChanged(unsigned changes) {
   if (changes & kPictureDescription) NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, m_hwnd, OBJID_CLIENT, picture);
 }
 
+void CWin32Dialog::AnnouncePicture(const AccessiblePicture& picture) {
+  // Beside the name and description events, which reach a screen reader
+  // only for the element with the focus.
+  AnnounceToScreenReaders(m_hwnd, Accessible().PictureId(), picture.name + "\n" + picture.description);
+}
+
+void CWin32Dialog::NameIcons() {
+  // The controls are the window's children in template order.
+  HWND control = GetWindow(m_hwnd, GW_CHILD);
+  for (const ControlTemplate& ctl : m_tpl.controls) {
+    if (!control) break;
+    if (ctl.kind == ControlKind::Icon) {
+      const std::string name = core::IconName(ctl.resourceId);
+      if (!name.empty()) m_bAnnotated |= NameControl(control, name);
+    }
+    control = GetWindow(control, GW_HWNDNEXT);
+  }
+}
+
 CWin32Accessible& CWin32Dialog::Accessible() {
   if (!m_pAccessible) {
     // The system's object keeps the controls' children as they are.
@@ -317,6 +349,8 @@ CWin32Accessible& CWin32Dialog::Accessible() {
       standard = nullptr;
     }
     m_pAccessible = new CWin32Accessible(m_hwnd, m_events, standard);
+    // What the picture says when it changes is read out without the focus.
+    m_bAnnotated |= MarkPoliteLiveRegion(m_hwnd, m_pAccessible->PictureId());
   }
   return *m_pAccessible;
 }

@@ -43,6 +43,7 @@ class CWin32Dialog final : public CNativeWindow {
   void EraseIconBackground() override;
   void DrawIcon(int x, int y, IconHandle icon) override;
   void PictureChanged(unsigned changes) override;
+  void AnnouncePicture(const AccessiblePicture& picture) override;
 
   // The client area's accessible object (WM_GETOBJECT's for OBJID_CLIENT),
   // made on first use; it holds the picture while the dialog draws one.
@@ -53,6 +54,8 @@ class CWin32Dialog final : public CNativeWindow {
   INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   void OnPaintMessage();
   void OnDpiChanged(UINT dpi, const RECT& suggested);
+  // Gives each icon control its name for a screen reader.
+  void NameIcons();
   std::uint32_t Background() const;
 
   CModalEvents& m_events;
@@ -68,4 +71,5 @@ class CWin32Dialog final : public CNativeWindow {
   UINT m_nDpi = USER_DEFAULT_SCREEN_DPI;
   HFONT m_hScaledFont = nullptr;  // the dialog font at a DPI it was moved to
   CWin32Accessible* m_pAccessible = nullptr;  // one reference, until the window goes
+  bool m_bAnnotated = false;  // the system holds annotations of the window's to clear
 };

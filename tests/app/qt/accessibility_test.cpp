@@ -1,7 +1,7 @@
 // What a screen reader finds in the real dialogs on the Qt backend: the
 // render dialog's controls and its picture, the picture where the square
-// is, its events once the new picture is on the screen, and the About box's
-// named icon.
+// is, its events and the notice that announces it once the new picture is
+// on the screen, in the user's language, and the About box's named icon.
 #include <QAccessible>
 #include <QDialog>
 #include <QLabel>
@@ -12,11 +12,13 @@
 #include <qpa/qplatformintegration.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "about_box.h"
 #include "draw_image.h"
+#include "frame_buffer.h"
 #include "modal_script.h"
 #include "picture.h"
 #include "render_dlg.h"
@@ -62,13 +64,26 @@ class CPictureEvents {
     QRgb centre;       // the screen at the square's centre
   };
   std::vector<Seen> seen;
+  // Notices that came (ObjectShow of a notification), their texts then.
+  struct Notice {
+    std::string name;
+    std::string description;
+    QRgb centre;
+  };
+  std::vector<Notice> notices;
   QPoint centre;  // in the window's pixels
 
  private:
   static void Record(QAccessibleEvent* event) {
     QAccessibleInterface* iface = event->accessibleInterface();
-    if (!s_pSelf || !iface || iface->role() != QAccessible::Graphic) return;
+    if (!s_pSelf || !iface) return;
     const QAccessible::Event type = event->type();
+    if (iface->role() == QAccessible::Notification && type == QAccessible::ObjectShow) {
+      s_pSelf->notices.push_back({Utf8(iface->text(QAccessible::Name)), Utf8(iface->text(QAccessible::Description)),
+                                  OnScreen(*s_pSelf->m_pWindow).pixel(s_pSelf->centre) | 0xFF000000u});
+      return;
+    }
+    if (iface->role() != QAccessible::Graphic) return;
     if (type != QAccessible::NameChanged && type != QAccessible::DescriptionChanged) return;
     const QString text = iface->text(type == QAccessible::NameChanged ? QAccessible::Name : QAccessible::Description);
     const QImage shown = OnScreen(*s_pSelf->m_pWindow);
@@ -80,9 +95,31 @@ class CPictureEvents {
   QAccessible::UpdateHandler m_previous = nullptr;
 };
 
+// The user's language for as long as it lives, as LC_ALL gives it.
+class CUserLocale {
+ public:
+  explicit CUserLocale(const char* locale) {
+    if (const char* was = std::getenv("LC_ALL")) m_was = was;
+    setenv("LC_ALL", locale, 1);
+  }
+  ~CUserLocale() {
+    if (m_was.empty()) {
+      unsetenv("LC_ALL");
+    } else {
+      setenv("LC_ALL", m_was.c_str(), 1);
+    }
+  }
+  CUserLocale(const CUserLocale&) = delete;
+  CUserLocale& operator=(const CUserLocale&) = delete;
+
+ private:
+  std::string m_was;
+};
+
 class AccessibilityTest : public testing::Test {
  protected:
   void SetUp() override { InitScene(); }
+  CUserLocale m_locale{"ja_JP.UTF-8"};
   CRenderDlg m_dlg;
 };
 
@@ -172,7 +209,76 @@ TEST_F(AccessibilityTest, RenderChangesWhatThePictureSaysOnceTheTriangleIsOnTheS
   });
 }
 
+TEST(RenderAnnouncement, TheNewPictureIsAnnouncedOnceInTheUsersLanguageAndTheFocusStays) {
+  struct Row {
+    const char* lcAll;
+    const char* lang;
+    unsigned language;
+  } rows[] = {
+      {"en_US.UTF-8", "ja_JP.UTF-8", kLanguageEnglish},
+      {"ja_JP.UTF-8", "en_US.UTF-8", kLanguageJapanese},
+      {"", "ja_JP.UTF-8", kLanguageJapanese},  // LC_ALL empty: LANG decides
+      {"C.UTF-8", "ja_JP.UTF-8", kLanguageEnglish},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.lcAll) + " / " + row.lang);
+    InitScene();
+    CUserLocale locale(row.lcAll);
+    const char* lang = std::getenv("LANG");
+    const std::string langWas = lang ? lang : "";
+    setenv("LANG", row.lang, 1);
+    unsetenv("LC_MESSAGES");
+    CRenderDlg dlg;
+    RunModal(dlg, QStringLiteral("Pelora"), [&](QDialog& w) {
+      w.resize(642, 532);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return w.size() == QSize(642, 532); }, 2000));
+      CPictureEvents events(&w);
+      events.centre = QPoint(kImageMarginLeft + 256, kImageMarginTop + 256);
+      QAccessibleInterface* dialog = AccessibleOf(&w);
+      EXPECT_EQ(Utf8(dialog->child(3)->text(QAccessible::Name)), FindString(IDS_PICTURE_PATTERN, row.language));
+      EXPECT_EQ(dialog->childCount(), 4) << "no notice before anything was announced";
+      QPushButton* render = w.findChildren<QPushButton*>().at(2);
+      render->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(render, Qt::Key_Space);
+
+      ASSERT_EQ(events.notices.size(), 1u);
+      const CPictureEvents::Notice& notice = events.notices[0];
+      EXPECT_EQ(notice.name, FindString(IDS_PICTURE_SCENE, row.language));
+      EXPECT_EQ(notice.description, Utf8(dialog->child(3)->text(QAccessible::Description)));
+      EXPECT_NE(notice.description.find(FindString(IDS_PICTURE_SCENE_DESCRIPTION, row.language)), std::string::npos);
+      EXPECT_EQ(notice.centre, SourceColor(256, 256, 512)) << "announced before the triangle was seen";
+      ASSERT_EQ(dialog->childCount(), 5);
+      QAccessibleInterface* shown = dialog->child(4);
+      EXPECT_EQ(shown->role(), QAccessible::Notification);
+      EXPECT_EQ(dialog->indexOfChild(shown), 4);
+      EXPECT_EQ(shown->parent(), dialog);
+      EXPECT_FALSE(shown->state().invisible);
+      EXPECT_FALSE(shown->state().focusable);
+      EXPECT_EQ(w.focusWidget(), render) << "the focus stays where it was";
+
+      // Neither a resize nor the same picture again is news.
+      w.resize(650, 400);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return w.size() == QSize(650, 400); }, 2000));
+      QTest::keyClick(render, Qt::Key_Space);
+      QTest::keyClick(render, Qt::Key_Space);
+      EXPECT_EQ(events.notices.size(), 1u);
+      EXPECT_EQ(dialog->childCount(), 5) << "one notice, kept";
+
+      // The square showing something else again is news again.
+      FillTestPattern();
+      dlg.NotifyPictureChanged();
+      ASSERT_EQ(events.notices.size(), 2u);
+      EXPECT_EQ(events.notices[1].name, FindString(IDS_PICTURE_PATTERN, row.language));
+      EXPECT_EQ(Utf8(dialog->child(4)->text(QAccessible::Name)), events.notices[1].name);
+      EXPECT_EQ(dialog->childCount(), 5);
+      w.accept();
+    });
+    setenv("LANG", langWas.c_str(), 1);
+  }
+}
+
 TEST(AboutBoxAccessibility, TheIconHasAName) {
+  CUserLocale japanese("ja_JP.UTF-8");
   CAboutBox about;
   RunModal(about, QStringLiteral("Peloraのﾊﾞｰｼﾞｮﾝ情報"), [](QDialog& w) {
     QAccessibleInterface* dialog = AccessibleOf(&w);
@@ -181,7 +287,7 @@ TEST(AboutBoxAccessibility, TheIconHasAName) {
       QAccessibleInterface* child = dialog->child(i);
       if (child->role() == QAccessible::Graphic) images.push_back(Utf8(child->text(QAccessible::Name)));
     }
-    EXPECT_EQ(images, std::vector<std::string>{std::string(FindIconName(IDR_APPICON))});
+    EXPECT_EQ(images, std::vector<std::string>{std::string(FindString(IDS_APPICON_NAME, kLanguageJapanese))});
     EXPECT_FALSE(images.empty() || images[0].empty());
     EXPECT_EQ(dialog->childCount(), 4) << "the icon, two texts and OK: no picture of the render dialog's";
     w.accept();

@@ -10,8 +10,10 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <qpa/qplatformwindow.h>
 
 #include "draw_image.h"
 #include "frame_buffer.h"
@@ -34,9 +36,11 @@ TEST(Scale, SquareIsLaidOutAndSampledInDevicePixels) {
     SCOPED_TRACE(ratio);
     const int dpi = dlg.GetDpi();
     EXPECT_EQ(dpi, std::lround(ratio * kDefaultDpi));
+    // The client area is the platform window's, in its device pixels.
     const Rect client = dlg.GetClientRect();
-    EXPECT_EQ(client.Width(), std::lround(w.width() * ratio));
-    EXPECT_EQ(client.Height(), std::lround(w.height() * ratio));
+    const QPlatformWindow* platform = w.windowHandle()->handle();
+    EXPECT_EQ(client.Width(), std::lround(platform->geometry().width() * platform->devicePixelRatio()));
+    EXPECT_EQ(client.Height(), std::lround(platform->geometry().height() * platform->devicePixelRatio()));
     const ImageArea area = ImageAreaIn(client, dpi);
     EXPECT_EQ(area.left, std::lround(ratio * kImageMarginLeft + 1e-9));
     ASSERT_GT(area.side, 0);

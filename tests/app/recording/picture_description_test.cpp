@@ -4,6 +4,7 @@
 #include "dialog_fixture.h"
 #include "frame_buffer.h"
 #include "picture_description.h"
+#include "platform/dialog_core.h"
 #include "platform/native_window.h"
 #include "render_dlg.h"
 #include "resource.h"
@@ -13,33 +14,63 @@ namespace {
 
 using PictureDescriptionTest = DialogTest;
 
-TEST_F(PictureDescriptionTest, EachContentHasItsOwnTextsAndTheSizeIsWrittenIn) {
+TEST_F(PictureDescriptionTest, EachContentHasItsOwnTextsInTheUsersLanguageAndTheSizeIsWrittenIn) {
   struct Row {
     const char* name;
+    unsigned language;
     ImageContent content;
     int side;
     int nameId;
     const char* size;  // the size as the description writes it
   } rows[] = {
-      {"the test pattern, one to one", ImageContent::kTestPattern, 512, IDS_PICTURE_PATTERN,
-       "512 × 512 ﾋﾟｸｾﾙの画像を 512 × 512 で表示"},
-      {"the scene, shrunk", ImageContent::kScene, 380, IDS_PICTURE_SCENE, "512 × 512 ﾋﾟｸｾﾙの画像を 380 × 380 で表示"},
-      {"the scene, enlarged", ImageContent::kScene, 1024, IDS_PICTURE_SCENE,
-       "512 × 512 ﾋﾟｸｾﾙの画像を 1024 × 1024 で表示"},
-      {"nothing fits", ImageContent::kTestPattern, 0, IDS_PICTURE_PATTERN, "512 × 512 ﾋﾟｸｾﾙの画像を 0 × 0 で表示"},
+      {"the test pattern, one to one", kLanguageJapanese, ImageContent::kTestPattern, 512, IDS_PICTURE_PATTERN,
+       "512 かける 512 ﾋﾟｸｾﾙ の 画像 を 512 かける 512 で 表示"},
+      {"the scene, shrunk", kLanguageJapanese, ImageContent::kScene, 380, IDS_PICTURE_SCENE,
+       "512 かける 512 ﾋﾟｸｾﾙ の 画像 を 380 かける 380 で 表示"},
+      {"the scene, enlarged", kLanguageEnglish, ImageContent::kScene, 1024, IDS_PICTURE_SCENE,
+       "A 512 by 512 pixel image, shown at 1024 by 1024."},
+      {"nothing fits", kLanguageEnglish, ImageContent::kTestPattern, 0, IDS_PICTURE_PATTERN,
+       "A 512 by 512 pixel image, shown at 0 by 0."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    recording::SetUserLanguage(row.language);
     const std::optional<AccessiblePicture> picture = DescribePicture(row.content, row.side);
     ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->name, FindString(row.nameId));
+    EXPECT_EQ(picture->name, FindString(row.nameId, row.language));
     EXPECT_NE(picture->description.find(row.size), std::string::npos) << picture->description;
     EXPECT_EQ(picture->description.find('%'), std::string::npos) << "a placeholder left";
   }
-  EXPECT_NE(DescribePicture(ImageContent::kTestPattern, 512)->name, DescribePicture(ImageContent::kScene, 512)->name);
-  EXPECT_NE(DescribePicture(ImageContent::kTestPattern, 512)->description.substr(0, 12),
-            DescribePicture(ImageContent::kScene, 512)->description.substr(0, 12));
+  for (const unsigned language : {kLanguageJapanese, kLanguageEnglish}) {
+    recording::SetUserLanguage(language);
+    EXPECT_NE(DescribePicture(ImageContent::kTestPattern, 512)->name, DescribePicture(ImageContent::kScene, 512)->name);
+    EXPECT_NE(DescribePicture(ImageContent::kTestPattern, 512)->description.substr(0, 12),
+              DescribePicture(ImageContent::kScene, 512)->description.substr(0, 12));
+  }
   EXPECT_FALSE(DescribePicture(ImageContent::kBlank, 512)) << "nothing to speak of";
+}
+
+TEST(UserLanguage, TheFirstOfLcAllLcMessagesAndLangThatIsSetDecides) {
+  struct Row {
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    unsigned language;
+  } rows[] = {
+      {nullptr, nullptr, nullptr, kLanguageEnglish},
+      {"", "", "", kLanguageEnglish},
+      {nullptr, nullptr, "ja_JP.UTF-8", kLanguageJapanese},
+      {"", "", "ja_JP.UTF-8", kLanguageJapanese},
+      {nullptr, "ja_JP.UTF-8", "en_US.UTF-8", kLanguageJapanese},
+      {nullptr, "en_US.UTF-8", "ja_JP.UTF-8", kLanguageEnglish},
+      {"ja_JP.UTF-8", "en_US.UTF-8", "en_US.UTF-8", kLanguageJapanese},
+      {"C.UTF-8", "ja_JP.UTF-8", "ja_JP.UTF-8", kLanguageEnglish},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.lcAll ? row.lcAll : "(unset)") + " " + (row.lcMessages ? row.lcMessages : "(unset)") +
+                 " " + (row.lang ? row.lang : "(unset)"));
+    EXPECT_EQ(core::LanguageOfLocaleVariables(row.lcAll, row.lcMessages, row.lang), row.language);
+  }
 }
 
 TEST_F(PictureDescriptionTest, TheTextsComeFromTheStringTable) {
@@ -77,6 +108,13 @@ TEST_F(PictureDescriptionTest, RenderTellsOfTheNewPictureOnceItIsOnTheScreen) {
     EXPECT_EQ(changes[0].changes, CNativeWindow::kPictureName | CNativeWindow::kPictureDescription);
     EXPECT_GT(changes[0].presentations, presented) << "told before the picture was seen";
     EXPECT_EQ(recording::Picture(d)->name, FindString(IDS_PICTURE_SCENE));
+    // What the square shows is news, announced once with the picture's
+    // texts, as it is seen.
+    const auto& announced = recording::Record(d).announcements;
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(announced[0].name, recording::Picture(d)->name);
+    EXPECT_EQ(announced[0].description, recording::Picture(d)->description);
+    EXPECT_GT(announced[0].presentations, presented) << "announced before the picture was seen";
 
     // Only what differs is told: after a resize the second render changes
     // the size in the description alone.
@@ -86,6 +124,13 @@ TEST_F(PictureDescriptionTest, RenderTellsOfTheNewPictureOnceItIsOnTheScreen) {
     EXPECT_EQ(changes[1].changes, CNativeWindow::kPictureDescription);
     recording::Click(d, IDC_RENDER);
     EXPECT_EQ(changes.size(), 2u) << "the same picture, the same texts";
+    EXPECT_EQ(announced.size(), 1u) << "a new size is no news";
+
+    // Shown something else again, the square is announced again.
+    FillTestPattern();
+    d.NotifyPictureChanged();
+    ASSERT_EQ(announced.size(), 2u);
+    EXPECT_EQ(announced[1].name, FindString(IDS_PICTURE_PATTERN));
     recording::Click(d, kIdOk);
   });
 }
@@ -96,6 +141,7 @@ TEST_F(PictureDescriptionTest, TheAboutBoxDrawsNoPicture) {
     EXPECT_FALSE(recording::Picture(d));
     d.NotifyPictureChanged();
     EXPECT_TRUE(recording::Record(d).pictureChanges.empty());
+    EXPECT_TRUE(recording::Record(d).announcements.empty());
     recording::Click(d, kIdOk);
   });
 }

@@ -11,6 +11,9 @@
 //   pelora_probe menu HWND        the window's system menu, read from inside
 //                                 its process: index, id, separator,
 //                                 disabled, shown, screen rectangle, text
+//   pelora_probe object HWND      asks the window for its client area's
+//                                 accessible object (WM_GETOBJECT): 1 when
+//                                 the window gave one of its own, else 0
 //   pelora_probe dpi              the system's DPI
 #include "win32_windows.h"
 
@@ -106,6 +109,18 @@ int Menu(HWND hwnd) {
   return 0;
 }
 
+int AccessibleObject(HWND hwnd) {
+  // The answer is a reference to the marshalled object, which this
+  // question leaves unclaimed: the window's process keeps it.
+  DWORD_PTR reference = 0;
+  if (!SendMessageTimeoutW(hwnd, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT), SMTO_ABORTIFHUNG, 5000,
+                           &reference)) {
+    return 2;
+  }
+  Print(reference ? L"1" : L"0");
+  return 0;
+}
+
 HWND ParseHandle(const wchar_t* text) {
   return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::wcstoull(text, nullptr, 0)));
 }
@@ -117,10 +132,11 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"windows") return EnumWindows(ListTopLevel, 0) ? 0 : 1;
   if (command == L"children" && argc > 2) return Children(ParseHandle(argv[2]));
   if (command == L"menu" && argc > 2) return Menu(ParseHandle(argv[2]));
+  if (command == L"object" && argc > 2) return AccessibleObject(ParseHandle(argv[2]));
   if (command == L"dpi") {
     std::printf("%u\n", GetDpiForSystem());
     return 0;
   }
-  std::fputs("usage: pelora_probe windows | children HWND | menu HWND | dpi\n", stderr);
+  std::fputs("usage: pelora_probe windows | children HWND | menu HWND | object HWND | dpi\n", stderr);
   return 2;
 }

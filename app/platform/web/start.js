@@ -1,0 +1,32 @@
+// Starts Pelora once the dialog font is there (the dialogs are laid out in
+// its metrics), with the module built for WebAssembly's SIMD where the
+// browser validates a SIMD instruction, else the one built without.
+"use strict";
+
+(async () => {
+  document.getElementById("pelora-restart").addEventListener("click", () => location.reload());
+
+  // A module with one function, () -> v128, whose body is i8x16.splat of 0.
+  const simdProbe = Uint8Array.of(
+    0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00,  // "\0asm", version 1
+    0x01, 0x05, 0x01, 0x60, 0x00, 0x01, 0x7b,        // type: () -> v128
+    0x03, 0x02, 0x01, 0x00,                          // function 0 of type 0
+    0x0a, 0x08, 0x01, 0x06, 0x00,                    // code: one body, no locals
+    0x41, 0x00, 0xfd, 0x0f, 0x0b);                   // i32.const 0, i8x16.splat, end
+  const build = WebAssembly.validate(simdProbe) ? "pelora" : "pelora-nosimd";
+  document.documentElement.dataset.build = build;
+
+  const metrics = await fetch("fonts/metrics.json");
+  PeloraPage.setFontMetrics(await metrics.json());
+  await document.fonts.load('12px "Pelora Dialog Gothic"');
+  await document.fonts.ready;
+
+  const script = document.createElement("script");
+  script.src = `${build}.js`;
+  await new Promise((resolve, reject) => {
+    script.onload = resolve;
+    script.onerror = reject;
+    document.head.append(script);
+  });
+  await createPelora({ page: PeloraPage });
+})();

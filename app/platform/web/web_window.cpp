@@ -1,0 +1,242 @@
+#include "web_window.h"
+
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <map>
+#include <span>
+#include <string>
+
+// --- The page's side (page.js), called from here ------------------------------
+
+// clang-format off
+EM_JS(void, pelora_page_open, (int id, int owner, const char* caption, int style, int width, int height), {
+  Module.page.open(id, owner, UTF8ToString(caption), style, width, height);
+});
+EM_JS(void, pelora_page_add_control, (int id, int kind, int control, const char* text, const void* icon,
+                                      int iconSize, int left, int top, int width, int height, int style), {
+  Module.page.addControl(id, kind, control, UTF8ToString(text), HEAPU8.slice(icon, icon + iconSize),
+                         left, top, width, height, style);
+});
+EM_JS(void, pelora_page_show, (int id, int focusFirst), { Module.page.show(id, focusFirst); });
+EM_JS(void, pelora_page_close, (int id), { Module.page.close(id); });
+EM_JS(void, pelora_page_present, (int id, const void* rgba, int width, int height,
+                                  int left, int top, int right, int bottom), {
+  Module.page.present(id, HEAPU8, rgba, width, height, left, top, right, bottom);
+});
+EM_JS(void, pelora_page_set_picture, (int id, const char* name, const char* description,
+                                      int left, int top, int right, int bottom, int dpi), {
+  Module.page.setPicture(id, UTF8ToString(name), UTF8ToString(description), left, top, right, bottom, dpi);
+});
+EM_JS(void, pelora_page_announce, (int id, const char* text), { Module.page.announce(id, UTF8ToString(text)); });
+EM_JS(void, pelora_page_open_menu, (int id, const char* items, int x, int y, int fromKeyboard), {
+  Module.page.openMenu(id, UTF8ToString(items), x, y, fromKeyboard);
+});
+EM_JS(void, pelora_page_client_size, (int id, int* size), {
+  const s = Module.page.clientSize(id);
+  HEAP32[size >> 2] = s[0];
+  HEAP32[(size >> 2) + 1] = s[1];
+  HEAP32[(size >> 2) + 2] = s[2];
+});
+// The dialog font's metrics: the width of the 52 letters A-Z a-z and the
+// height of a line, in CSS pixels.
+EM_JS(void, pelora_page_measure_font, (int points, int* metrics), {
+  const m = Module.page.measureFont(points);
+  HEAP32[metrics >> 2] = m[0];
+  HEAP32[(metrics >> 2) + 1] = m[1];
+});
+// Waits, with the module's stack put aside, until the page has queued an
+// event, and writes the first one into *event.
+EM_ASYNC_JS(void, pelora_page_wait_event, (WebEvent* event), {
+  const e = await Module.page.nextEvent();
+  HEAP32.set(e, event >> 2);
+});
+// clang-format on
+
+namespace {
+
+int g_nextId = 1;
+std::map<int, CWebWindow*> g_windows;
+
+// The menu as the page shows it: one line an item, "-" for a separator,
+// else the id, a tab and the text.
+std::string MenuLines(const CMenu& menu) {
+  std::string lines;
+  for (const MenuItem& item : menu.Items()) {
+    if (item.flags & kMenuSeparator) {
+      lines += "-\n";
+    } else {
+      lines += std::to_string(item.id) + "\t" + item.text + "\n";
+    }
+  }
+  return lines;
+}
+
+}  // namespace
+
+CWebWindow::CWebWindow(const DialogTemplate& tpl, CModalEvents& events, CWebWindow* owner)
+    : m_nId(g_nextId++), m_events(events), m_surface(nullptr, 0, 0, 0) {
+  g_windows[m_nId] = this;
+  int metrics[2];
+  pelora_page_measure_font(tpl.fontPoints > 0 ? tpl.fontPoints : 9, metrics);
+  const int baseX = AverageCharWidth(metrics[0]);
+  const int baseY = metrics[1];
+  const Rect client = DialogUnitsToPixels(0, 0, tpl.cx, tpl.cy, baseX, baseY);
+  pelora_page_open(m_nId, owner ? owner->m_nId : 0, std::string(tpl.caption).c_str(), static_cast<int>(tpl.style),
+                   client.Width(), client.Height());
+  // In template order, which is the page's tab order too.
+  for (const ControlTemplate& ctl : tpl.controls) {
+    const Rect r = DialogUnitsToPixels(ctl.x, ctl.y, ctl.cx, ctl.cy, baseX, baseY);
+    // An icon control shows its icon's file, which the page decodes, and
+    // has the icon's name for its text.
+    const bool isIcon = ctl.kind == ControlKind::Icon;
+    const std::span<const std::byte> icon = isIcon ? FindIcon(ctl.resourceId) : std::span<const std::byte>();
+    const std::string text(isIcon ? FindIconName(ctl.resourceId) : ctl.text);
+    pelora_page_add_control(m_nId, static_cast<int>(ctl.kind), ctl.id, text.c_str(), icon.data(),
+                            static_cast<int>(icon.size()), r.left, r.top, r.Width(), r.Height(),
+                            static_cast<int>(ctl.style));
+  }
+  int size[3];
+  pelora_page_client_size(m_nId, size);
+  Resize(size[0], size[1], size[2]);
+}
+
+CWebWindow::~CWebWindow() {
+  pelora_page_close(m_nId);
+  g_windows.erase(m_nId);
+}
+
+void CWebWindow::Run(bool focusFirst) {
+  if (m_bEnded) return;
+  // The canvas keeps what it was given: the page sends the first size once
+  // the window is shown, and each new size or ratio after it, and every one
+  // is painted in full.
+  pelora_page_show(m_nId, focusFirst);
+  UpdatePicture();
+  while (!m_bEnded) {
+    WebEvent event{};
+    pelora_page_wait_event(&event);
+    // Events of an owner that is waiting for this window (a new size) are
+    // its own: the loop of the innermost window serves every window.
+    if (auto it = g_windows.find(event.window); it != g_windows.end()) it->second->Dispatch(event);
+  }
+}
+
+void CWebWindow::Dispatch(const WebEvent& event) {
+  switch (event.kind) {
+    case WebEvent::kCommand:
+      m_events.OnCommand(event.a, event.b);
+      break;
+    case WebEvent::kSysCommand:
+      m_events.OnSysCommand(static_cast<unsigned>(event.a), 0);
+      break;
+    case WebEvent::kResize:
+      Resize(event.a, event.b, event.c);
+      Paint();
+      break;
+    case WebEvent::kOpenMenu:
+      OpenMenu(event.a, event.b, event.c != 0);
+      break;
+    default:
+      break;
+  }
+  // The window may have ended: then it is about to go, with nothing to say.
+  if (!m_bEnded) UpdatePicture();
+}
+
+void CWebWindow::EndModal(int code) {
+  (void)code;  // the dialog core keeps it
+  m_bEnded = true;
+}
+
+void CWebWindow::SetIcon(IconHandle, bool) {
+  // The page's icon is the program's (pelora.svg), set by the page itself.
+}
+
+void CWebWindow::Resize(int width, int height, int dpi) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  m_nDpi = dpi > 0 ? dpi : kDefaultDpi;
+  if (width == m_nWidth && height == m_nHeight) return;
+  // The old pixels stay where the two sizes overlap, as a window's do.
+  std::vector<std::uint32_t> bits(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  const int rows = std::min(height, m_nHeight);
+  const int cols = std::min(width, m_nWidth);
+  for (int y = 0; y < rows; ++y) {
+    std::copy_n(m_vBits.begin() + static_cast<std::ptrdiff_t>(y) * m_nWidth, cols,
+                bits.begin() + static_cast<std::ptrdiff_t>(y) * width);
+  }
+  m_vBits = std::move(bits);
+  m_vRgba.assign(m_vBits.size(), 0);
+  m_nWidth = width;
+  m_nHeight = height;
+  m_surface = CSurface(m_vBits.data(), width, height, width);
+}
+
+void CWebWindow::Paint() {
+  m_events.OnPaint();
+  Present({0, 0, m_nWidth, m_nHeight});
+}
+
+void CWebWindow::Present(const Rect& area) {
+  const int left = std::max(area.left, 0);
+  const int top = std::max(area.top, 0);
+  const int right = std::min(area.right, m_nWidth);
+  const int bottom = std::min(area.bottom, m_nHeight);
+  if (right <= left || bottom <= top) return;
+  // 0xAARRGGBB words are B, G, R, A in memory; a canvas takes R, G, B, A.
+  for (int y = top; y < bottom; ++y) {
+    const std::uint32_t* from = m_vBits.data() + static_cast<std::ptrdiff_t>(y) * m_nWidth;
+    std::uint32_t* to = m_vRgba.data() + static_cast<std::ptrdiff_t>(y) * m_nWidth;
+    for (int x = left; x < right; ++x) {
+      const std::uint32_t w = from[x];
+      to[x] = (w & 0xFF00FF00u) | (w >> 16 & 0xFFu) | (w & 0xFFu) << 16;
+    }
+  }
+  pelora_page_present(m_nId, m_vRgba.data(), m_nWidth, m_nHeight, left, top, right, bottom);
+}
+
+void CWebWindow::EraseBackground() {
+  // The dialog's face colour, as the page's style gives it to the window.
+  std::fill(m_vBits.begin(), m_vBits.end(), CSurface::Word(0xF0F0F0));
+}
+
+void CWebWindow::EraseIconBackground() { EraseBackground(); }
+
+void CWebWindow::DrawIcon(int, int, IconHandle) {
+  // Drawn only for a minimised window, which a page never is.
+}
+
+void CWebWindow::UpdatePicture() {
+  const std::optional<AccessiblePicture> picture = m_events.Picture();
+  if (!picture) {
+    pelora_page_set_picture(m_nId, "", "", 0, 0, 0, 0, m_nDpi);
+    return;
+  }
+  const Rect& r = picture->rect;
+  pelora_page_set_picture(m_nId, picture->name.c_str(), picture->description.c_str(), r.left, r.top, r.right,
+                          r.bottom, m_nDpi);
+}
+
+void CWebWindow::PictureChanged(unsigned changes) {
+  UpdatePicture();
+  // A polite announcement of what the picture now shows.
+  if (changes & kPictureName) {
+    if (const std::optional<AccessiblePicture> picture = m_events.Picture()) {
+      pelora_page_announce(m_nId, picture->name.c_str());
+    }
+  }
+}
+
+void CWebWindow::OpenMenu(int x, int y, bool fromKeyboard) {
+  if (const CMenu* menu = m_events.SystemMenu()) {
+    pelora_page_open_menu(m_nId, MenuLines(*menu).c_str(), x, y, fromKeyboard);
+  }
+}
+
+bool native::RunModal(const DialogTemplate& tpl, CModalEvents& events, CNativeWindow* owner) {
+  // Every native window of this backend is a CWebWindow.
+  CWebWindow window(tpl, events, static_cast<CWebWindow*>(owner));
+  window.Run(events.OnInitDialog(window));
+  return true;
+}

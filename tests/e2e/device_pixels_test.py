@@ -1,0 +1,224 @@
+"""Every device pixel of the client area at every scale factor, on X11
+(Xvfb with openbox) and on Wayland (sway, headless). For each factor a
+seeded table of client sizes, odd and even, small and large, below the
+margins, the sizes once reported wrong among them: the window is given the
+size, the size it has is read back from the window system, and the test
+works out the square from that alone (each margin scaled by the factor and
+rounded, halves up) and compares the screen with it over the whole square,
+and with the background right of the buttons elsewhere. Then a size the
+window manager or compositor imposes (maximised on X11; tiled and full
+screen on an odd-sized output under sway), and "Render" by keys with the
+new picture checked the same way."""
+
+import os
+import random
+import tempfile
+import unittest
+
+from display import picture_problem
+from image import off_colour
+from pelora_app import PROGRAM_ENV, SETTLE_TIMEOUT, PeloraApp, program_path
+from pelora_facts import DEFAULT_DPI
+from program_case import ProgramCase
+from sway_session import DESKTOP, SwaySession
+from x_session import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, XSession, wait_until
+
+SCALES = ["1", "1.25", "1.5", "1.75", "2"]
+SEED = 20270102
+
+# Sizes of the client area asked for: (what, width, height). A window
+# manager may give another (openbox keeps Qt's size increment, 2 pixels
+# above 1.5): the size it gives is the one checked.
+FIXED_SIZES = [
+    ("the square 236 at 1.25, drawn 237", 404, 262),
+    ("the square 247 at 1.5, drawn 248", 442, 308),
+    ("odd, both ways", 641, 533),
+    ("even, both ways", 900, 700),
+    ("small", 260, 150),
+    ("below the margins: too low for a square", 600, 30),
+    ("below the margins: too narrow for a square", 200, 400),
+    ("one pixel", 1, 1),
+]
+RANDOM_SIZES = 8
+
+
+def size_table(max_width, max_height, seed=SEED):
+    """FIXED_SIZES within max_width x max_height, then RANDOM_SIZES drawn
+    from the seed, the first half odd and the second half even both ways,
+    and the largest size that fits last but one, so that the table ends
+    with a shrink."""
+    rng = random.Random(seed)
+    table = [(what, min(w, max_width), min(h, max_height)) for what, w, h in FIXED_SIZES]
+    for i in range(RANDOM_SIZES):
+        parity = 1 if i < RANDOM_SIZES // 2 else 0
+        w = rng.randrange(1, max_width // 2) * 2 - 1 + (1 - parity)
+        h = rng.randrange(1, max_height // 2) * 2 - 1 + (1 - parity)
+        table.append((f"random, {'odd' if parity else 'even'}", min(w, max_width), min(h, max_height)))
+    table.insert(len(table) - 1, ("large: all the screen allows", max_width, max_height))
+    return table
+
+
+def client_problem(client, source, background, scale):
+    """None when the client area shows source in the square as the display
+    samples it and the background elsewhere right of the buttons' column;
+    otherwise what is wrong. A scale factor f is the resolution 96 f: each
+    margin scaled by it, halves rounded up."""
+    return picture_problem(client, source, background, dpi=round(DEFAULT_DPI * float(scale)))
+
+
+class DevicePixelsCase(ProgramCase):
+    def assertNoProblems(self, scale, problems):
+        self.assertEqual(problems, [], f"at scale {scale}, {len(problems)} cases wrong:\n" + "\n".join(problems))
+
+
+def _openbox_rc(directory):
+    """openbox's configuration of the harness with keys that maximise (Super+M)
+    and restore (Super+U) the focused window."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "openbox-rc.xml"), encoding="utf-8") as f:
+        config = f.read()
+    keys = ('<keybind key="W-m"><action name="Maximize"/></keybind>'
+            '<keybind key="W-u"><action name="Unmaximize"/></keybind>')
+    config = config.replace("<keyboard>", "<keyboard>" + keys)
+    path = os.path.join(directory, "openbox-rc.xml")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(config)
+    return path
+
+
+class X11DevicePixelsTest(DevicePixelsCase):
+    def check_scale(self, scale):
+        with tempfile.TemporaryDirectory(prefix="pelora-e2e-") as tmp, \
+                XSession(openbox_rc=_openbox_rc(tmp)) as session:
+            app = PeloraApp(session, env={"QT_SCALE_FACTOR": scale})
+            app.move(0, 0)
+            # The largest client area whose frame stays on the screen.
+            _, _, frame_w, frame_h = app.frame_geometry()
+            _, _, client_w, client_h = app.geometry()
+            max_w, max_h = SCREEN_WIDTH - (frame_w - client_w), SCREEN_HEIGHT - (frame_h - client_h)
+            background = app.settle().pixel(5, client_h - 5)
+            problems = []
+
+            def check(what, source=self.test_pattern):
+                shot = app.settle()
+                x, y, w, h = app.geometry()
+                if (x < 0 or y < 0 or x + w > SCREEN_WIDTH or y + h > SCREEN_HEIGHT
+                        or (shot.width, shot.height) != (w, h)):
+                    problems.append(f"{what}: the client area {w}x{h} at ({x}, {y}) is not all on the screen")
+                    return
+                problem = app.wait_picture(lambda client: client_problem(client, source, background, scale))
+                if problem:
+                    problems.append(f"{what}, client area {w}x{h}: {problem}")
+
+            for what, width, height in size_table(max_w, max_h):
+                before = app.geometry()
+                app.request_size(width, height)
+                wait_until(lambda: app.geometry() != before, 1.0)
+                check(f"{what}, {width}x{height} asked for")
+
+            # The size the window manager gives a maximised window, odd here
+            # (1280 x 1005), and back.
+            before = app.geometry()
+            session.key("super+m")
+            if not wait_until(lambda: app.geometry()[2:] != before[2:], SETTLE_TIMEOUT):
+                problems.append("the window was not maximised")
+            check("maximised")
+            session.key("super+u")
+            wait_until(lambda: app.geometry()[2:] == before[2:], SETTLE_TIMEOUT)
+            check("restored")
+
+            # "Render" from the keyboard (the focus is on "OK"), then a new size.
+            session.key("Tab", "Tab", "space")
+            check("rendered", self.rendered)
+            app.request_size(*FIXED_SIZES[0][1:])
+            check("rendered, resized", self.rendered)
+            self.assertNoProblems(scale, problems)
+
+
+class WaylandDevicePixelsTest(DevicePixelsCase):
+    # An odd-sized output, so that the sizes sway imposes (tiled, full
+    # screen) are odd both ways.
+    OUTPUT = (1279, 1023)
+
+    def check_scale(self, scale):
+        with SwaySession(*self.OUTPUT) as session:
+            env = {**session.env, **PROGRAM_ENV, "QT_QPA_PLATFORM": "wayland", "QT_SCALE_FACTOR": scale,
+                   "QT_WAYLAND_DISABLE_WINDOWDECORATION": "1"}
+            with open(os.path.join(session.dir, "pelora.stderr"), "wb") as log:
+                proc = session.spawn([session.program(program_path())], env=env, stdout=log, stderr=log)
+            if not wait_until(lambda: proc.poll() is None and session.window(proc.pid), START_TIMEOUT, 0.1):
+                self.fail(f"no window; status {proc.poll()}")
+            problems = []
+            background = []
+
+            def check(what, source=self.test_pattern, size=None):
+                def problem():
+                    if proc.poll() is not None:
+                        return f"the program ended with status {proc.returncode}"
+                    rect = session.window(proc.pid)["rect"]
+                    x, y, w, h = rect["x"], rect["y"], rect["width"], rect["height"]
+                    if size and (w, h) != size:
+                        return f"sway has the window at {w}x{h}"
+                    shot = session.screenshot()
+                    if x < 0 or y < 0 or x + w > shot.width or y + h > shot.height:
+                        return f"the window {w}x{h} at ({x}, {y}) leaves the output"
+                    client = shot.crop(x, y, w, h)
+                    if not background:
+                        background.append(client.pixel(5, h - 5))
+                    # Nothing of the window's beyond its edges, where it does
+                    # not touch the output's.
+                    ring = [(x - 1, y - 1, w + 2, 1), (x - 1, y + h, w + 2, 1), (x - 1, y, 1, h), (x + w, y, 1, h)]
+                    ring = [(rx, ry, rw, rh) for rx, ry, rw, rh in ring
+                            if rx >= 0 and ry >= 0 and rx + rw <= shot.width and ry + rh <= shot.height]
+                    beyond = off_colour(shot, DESKTOP, ring)
+                    if beyond:
+                        return f"{beyond[0]} pixels of the window beyond its {w}x{h} at ({x}, {y}), first {beyond[1]}"
+                    found = client_problem(client, source, background[0], scale)
+                    return f"client area {w}x{h}: {found}" if found else None
+
+                last = [None]
+
+                def good():
+                    last[0] = problem()
+                    return last[0] is None
+
+                if not wait_until(good, SETTLE_TIMEOUT, 0.1):
+                    problems.append(f"{what}: {last[0]}")
+
+            check("as it first shows")
+            criteria = f"[pid={proc.pid}]"
+            width, height = self.OUTPUT
+            for what, w, h in size_table(width, height):
+                session.command(f"{criteria} resize set width {w} px height {h} px")
+                session.command(f"{criteria} move position 0 0")
+                check(f"{what}, {w}x{h} asked for", size=(w, h))
+
+            session.command(f"{criteria} floating disable")
+            check("tiled: the output's size", size=self.OUTPUT)
+            # Floating again, at the size the program asks for, then at one of ours.
+            session.command(f"{criteria} floating enable")
+            check("floating again")
+            session.command(f"{criteria} resize set width 800 px height 600 px")
+            session.command(f"{criteria} move position 0 0")
+            check("floating, resized", size=(800, 600))
+            session.command(f"{criteria} fullscreen enable")
+            check("full screen", size=self.OUTPUT)
+
+            session.key("Tab", "Tab", "space")
+            check("rendered, full screen", self.rendered)
+            session.command(f"{criteria} fullscreen disable")
+            check("rendered, floating", self.rendered)
+            session.command(f"{criteria} resize set width 404 px height 262 px")
+            session.command(f"{criteria} move position 0 0")
+            check("rendered, resized", self.rendered, size=(404, 262))
+            self.assertNoProblems(scale, problems)
+
+
+# One test for each scale factor and window system: test_x11_at_1_25 and so on.
+for _scale in SCALES:
+    _name = _scale.replace(".", "_")
+    setattr(X11DevicePixelsTest, f"test_x11_at_{_name}", lambda self, s=_scale: self.check_scale(s))
+    setattr(WaylandDevicePixelsTest, f"test_wayland_at_{_name}", lambda self, s=_scale: self.check_scale(s))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,142 @@
+"""The page in headless Chromium: a static server on a free port of
+127.0.0.1 for the built page, a browser with a user-data folder of its own
+at a given device pixel ratio, driven through chromedriver, and what the
+tests read back from it (the canvas's pixels, the accessibility tree, the
+console)."""
+
+import base64
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+CHROMIUM = "/usr/lib/chromium/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+WAIT = 20  # seconds any one thing the page does may take, at most
+
+
+def wait_until(condition, what, timeout=WAIT):
+    """condition()'s value once it is true; fails after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.02)
+
+
+class StaticServer:
+    """python3 -m http.server for one folder, on a port the system picks."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.process = None
+        self.port = None
+
+    def __enter__(self):
+        # The port is bound here and handed over: asked for again, another
+        # process could take it between the two.
+        for _ in range(20):
+            with socket.socket() as s:
+                s.bind(("127.0.0.1", 0))
+                port = s.getsockname()[1]
+            self.process = subprocess.Popen(
+                [sys.executable, "-m", "http.server", str(port), "--bind", "127.0.0.1", "--directory", self.folder],
+                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            if self._answers(port):
+                self.port = port
+                return self
+            self.process.kill()
+            self.process.wait()
+        raise AssertionError("no static server could start")
+
+    def _answers(self, port):
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                return False  # the port was taken after all
+            try:
+                with socket.create_connection(("127.0.0.1", port), timeout=1):
+                    return True
+            except OSError:
+                time.sleep(0.05)
+        return False
+
+    def __exit__(self, *exc):
+        self.process.kill()
+        self.process.wait()
+        self.process.stderr.close()
+
+    def url(self, path=""):
+        return f"http://127.0.0.1:{self.port}/{path}"
+
+
+class Browser:
+    """Headless Chromium at a device pixel ratio, with its own profile."""
+
+    def __init__(self, ratio, width=1000, height=800, before_load=None):
+        self.ratio = ratio
+        self.profile = tempfile.mkdtemp(prefix="pelora-web-chromium-")
+        options = webdriver.ChromeOptions()
+        options.binary_location = CHROMIUM
+        for arg in ("--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                    "--disable-background-networking", "--disable-component-update",
+                    f"--force-device-scale-factor={ratio}", f"--window-size={width},{height}",
+                    f"--user-data-dir={self.profile}", "--force-renderer-accessibility",
+                    "--autoplay-policy=no-user-gesture-required"):
+            options.add_argument(arg)
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        service = Service(CHROMEDRIVER, log_path=os.devnull)
+        try:
+            self.driver = webdriver.Chrome(service=service, options=options)
+        except Exception:
+            shutil.rmtree(self.profile, ignore_errors=True)
+            raise
+        self.driver.set_script_timeout(WAIT)
+        if before_load:
+            self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": before_load})
+
+    def close(self):
+        try:
+            self.driver.quit()
+        finally:
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def console(self):
+        """The console's messages since the last call."""
+        return self.driver.get_log("browser")
+
+    def canvas_pixels(self, selector=".pelora-canvas"):
+        """The canvas's size and its pixels as R, G, B bytes."""
+        width, height, data = self.js("""
+            // Read through a copy made for reading, so that the page's canvas
+            // stays as the page made it (and Chromium has no advice to log).
+            const canvas = document.querySelector(arguments[0]);
+            const copy = new OffscreenCanvas(canvas.width, canvas.height).getContext('2d', {willReadFrequently: true});
+            copy.drawImage(canvas, 0, 0);
+            const rgba = copy.getImageData(0, 0, canvas.width, canvas.height).data;
+            const rgb = new Uint8Array(rgba.length / 4 * 3);
+            for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+              rgb[j] = rgba[i]; rgb[j + 1] = rgba[i + 1]; rgb[j + 2] = rgba[i + 2];
+            }
+            let text = '';
+            for (let i = 0; i < rgb.length; i += 0x8000) {
+              text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+            }
+            return [canvas.width, canvas.height, btoa(text)];""", selector)
+        return width, height, base64.b64decode(data)
+
+    def ax_tree(self):
+        return self.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+

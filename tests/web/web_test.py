@@ -1,0 +1,422 @@
+"""The page in headless Chromium at the device pixel ratio PELORA_WEB_RATIO:
+its canvas against the native build's images pixel for pixel, the buttons'
+places against the dialog template in the font's own metrics, the keyboard,
+the window menu, the About box, every way of ending, a resize and a zoom
+change, and what the accessibility tree says. No test may leave a message
+in the console above the informational level."""
+
+import os
+import subprocess
+import unittest
+
+from fontTools.ttLib import TTFont
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+from browser import Browser, StaticServer, wait_until
+from image import IMAGE_SIZE, Image, scaled_view
+
+WEB_DIR = os.environ["PELORA_WEB_DIR"]
+RENDER_TOOL = os.environ["PELORA_RENDER_TOOL"]   # the native pelora-render
+TEXTS_TOOL = os.environ["PELORA_TEXTS_TOOL"].split(";")  # node and the dialogs' texts, for the string table
+RATIO = float(os.environ.get("PELORA_WEB_RATIO", "1"))
+
+BACKGROUND = (240, 240, 240)  # the dialog's face
+# The render dialog's push buttons as its template places them, in dialog
+# units: text, x, y, cx, cy; then the client area's cx, cy.
+RENDER_BUTTONS = [("OK", 7, 7, 50, 14), ("ｷｬﾝｾﾙ", 7, 28, 50, 14), ("Render", 7, 49, 51, 28)]
+RENDER_CLIENT = (326, 273)
+FONT_POINTS = 9
+# The string table's numbers (res/resource.h).
+IDS_PICTURE_PATTERN, IDS_PICTURE_SCENE = 103, 104
+IDS_PICTURE_PATTERN_DESCRIPTION, IDS_PICTURE_SCENE_DESCRIPTION, IDS_PICTURE_SIZE = 105, 106, 107
+IDS_ABOUTBOX = 101
+ABOUT_CAPTION = "Peloraのﾊﾞｰｼﾞｮﾝ情報"
+
+# Counts the tones the page starts, for F1's beep, and keeps the rectangle
+# of each putImageData call.
+COUNT_TONES = """
+window.peloraTones = 0;
+const start = OscillatorNode.prototype.start;
+OscillatorNode.prototype.start = function (...args) { ++window.peloraTones; return start.apply(this, args); };
+window.peloraPuts = [];
+const put = CanvasRenderingContext2D.prototype.putImageData;
+CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+  window.peloraPuts.push(args.length === 7 ? args.slice(3) : [0, 0, args[0].width, args[0].height]);
+  return put.apply(this, args);
+};
+"""
+# A browser without WebAssembly's SIMD, as far as the page's probe can tell.
+NO_SIMD = """
+const validate = WebAssembly.validate;
+WebAssembly.validate = (bytes) => !bytes.includes(0xfd) && validate(bytes);
+"""
+
+
+def mul_div(a, b, c):
+    return (a * b + c // 2) // c
+
+
+def string(number):
+    return subprocess.run([*TEXTS_TOOL, "--string", str(number)], check=True, capture_output=True,
+                          text=True).stdout
+
+
+def native_image(*args):
+    ppm = subprocess.run([RENDER_TOOL, "--format=ppm", *args, "-"], check=True, capture_output=True).stdout
+    return Image.from_ppm(ppm)
+
+
+def font_units():
+    """The dialog's base units from the page's font file: the 52 letters'
+    average advance, and the ascent and descent each rounded up, at 9 points."""
+    font = TTFont(os.path.join(WEB_DIR, "fonts", "pelora-dialog-gothic.woff"))
+    pixels = round(FONT_POINTS * 96 / 72)
+    em = font["head"].unitsPerEm
+    cmap = font.getBestCmap()
+    letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+    width = sum(font["hmtx"][cmap[ord(c)]][0] for c in letters) * pixels / em
+    hhea = font["hhea"]
+    ceil = lambda v: -(-v // 1)
+    height = int(ceil(hhea.ascent * pixels / em) + ceil(-hhea.descent * pixels / em))
+    return (round(width) + 26) // 52, height
+
+
+def square(width, height, dpi):
+    """The square the frame buffer fills in a client area of that size: the
+    largest within the margins, each scaled to the resolution."""
+    scaled = lambda m: (m * dpi + 48) // 96
+    left, top = scaled(120), scaled(10)
+    return left, top, max(min(height - top - scaled(10), width - scaled(10) - left), 0)
+
+
+def expected_client(width, height, dpi, source):
+    """The client area of that size as the program draws it: the background,
+    and the frame buffer in its square, nearest neighbour."""
+    left, top, side = square(width, height, dpi)
+    rows = [bytearray(bytes(BACKGROUND) * width) for _ in range(height)]
+    if side:
+        view = scaled_view(source, side)
+        for y in range(side):
+            rows[top + y][left * 3:(left + side) * 3] = view.row(y)
+    return Image(width, height, b"".join(rows)), side
+
+
+class PageCase(unittest.TestCase):
+    before_load = COUNT_TONES
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = StaticServer(WEB_DIR).__enter__()
+        cls.pattern = native_image("--test-pattern")
+        cls.scene = native_image()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.__exit__(None, None, None)
+
+    def setUp(self):
+        self.browser = Browser(RATIO, before_load=self.before_load)
+        self.addCleanup(self.browser.close)
+        self.load()
+
+    def tearDown(self):
+        problems = [m for m in self.browser.console() if m["level"] not in ("INFO", "DEBUG")]
+        self.assertEqual(problems, [], "messages in the console")
+
+    def load(self):
+        self.browser.driver.get(self.server.url())
+        wait_until(lambda: self.browser.js(
+            "return !!document.querySelector('.pelora-canvas') &&"
+            " !document.querySelector('.pelora-picture').hidden"), "the dialog")
+        self.settle()
+
+    def js(self, script, *args):
+        return self.browser.js(script, *args)
+
+    def settle(self, zoom=1):
+        """Waits until the canvas covers the client area at the ratio now and
+        the picture lies over the square of that size: the module has had
+        the size and painted it."""
+        def settled():
+            width, height, ratio, css, picture = self.js("""
+                const canvas = document.querySelector('.pelora-canvas');
+                const r = document.querySelector('.pelora-client').getBoundingClientRect();
+                const p = document.querySelector('.pelora-picture').getBoundingClientRect();
+                return [canvas.width, canvas.height, devicePixelRatio, [r.width, r.height], p.width];""")
+            if abs(width - css[0] * ratio) > 1 or abs(height - css[1] * ratio) > 1:
+                return False
+            side = square(width, height, round(ratio * zoom * 96))[2]
+            return abs(picture * ratio - side) < 0.01
+        wait_until(settled, "the module's paint at the new size")
+
+    def active_text(self):
+        return self.js("return document.activeElement.textContent")
+
+    def button(self, text):
+        return next(b for b in self.browser.driver.find_elements(By.CSS_SELECTOR, ".pelora-button")
+                    if b.text == text)
+
+    def keys(self, *keys):
+        ActionChains(self.browser.driver).send_keys(*keys).perform()
+
+    def key_event(self, key, code, key_code, modifiers=0):
+        for kind in ("rawKeyDown", "keyUp"):
+            self.browser.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {
+                "type": kind, "key": key, "code": code, "windowsVirtualKeyCode": key_code,
+                "modifiers": modifiers})
+
+    def assert_picture(self, source, what, zoom=1):
+        """Every pixel of the canvas against the native image, drawn as the
+        desktop draws it into a client area of the canvas's size, at the
+        page's ratio times the zoom the test gave the page's style."""
+        width, height, data = self.browser.canvas_pixels()
+        dpi = round(self.js("return devicePixelRatio") * zoom * 96)
+        css = self.js("const r = document.querySelector('.pelora-client').getBoundingClientRect();"
+                      " return [r.width * devicePixelRatio, r.height * devicePixelRatio]")
+        self.assertLessEqual(abs(width - css[0]), 1, "the canvas covers the client area's device pixels")
+        self.assertLessEqual(abs(height - css[1]), 1, "the canvas covers the client area's device pixels")
+        expected, side = expected_client(width, height, dpi, source)
+        actual = Image(width, height, data)
+        if actual.data != expected.data:
+            wrong = next((x, y) for y in range(height) for x in range(width)
+                         if actual.pixel(x, y) != expected.pixel(x, y))
+            self.fail(f"{what} at {width}x{height}, square {side}: first wrong pixel {wrong}: "
+                      f"{actual.pixel(*wrong)}, expected {expected.pixel(*wrong)}")
+        return side
+
+    def picture_node(self):
+        nodes = [n for n in self.browser.ax_tree()
+                 if n.get("role", {}).get("value") == "image" and not n.get("ignored")]
+        named = [n for n in nodes if n.get("name", {}).get("value") != "Pelora のｱｲｺﾝ"]
+        self.assertEqual(len(named), 1, f"one picture in the accessibility tree: {nodes}")
+        node = named[0]
+        return node.get("name", {}).get("value"), node.get("description", {}).get("value")
+
+    def live_texts(self):
+        nodes = {n["nodeId"]: n for n in self.browser.ax_tree()}
+        texts = []
+        for node in nodes.values():
+            live = {p["name"]: p["value"].get("value") for p in node.get("properties", [])}
+            if live.get("live") == "polite" and live.get("container") is None:
+                stack = list(node.get("childIds", []))
+                while stack:
+                    child = nodes.get(stack.pop())
+                    if child:
+                        if child.get("role", {}).get("value") == "StaticText":
+                            texts.append(child.get("name", {}).get("value"))
+                        stack.extend(child.get("childIds", []))
+        return texts
+
+    def description(self, kind, side):
+        size = string(IDS_PICTURE_SIZE).replace("%1", str(IMAGE_SIZE)).replace("%2", str(side))
+        return f"{string(kind)} {size}"
+
+    def ended(self):
+        return self.js("return !document.getElementById('pelora-ended').hidden &&"
+                       " !document.querySelector('.pelora-window')")
+
+    def render(self):
+        self.button("Render").click()
+        scene = string(IDS_PICTURE_SCENE)
+        wait_until(lambda: self.js("return document.querySelector('[aria-live]').textContent") == scene,
+                   "the live region's news of the render")
+
+
+class StartUpTest(PageCase):
+    def test_pattern_then_render_with_their_names(self):
+        self.assertEqual(self.browser.driver.title, "Pelora")
+        self.assertEqual(self.js("return document.documentElement.dataset.build"), "pelora")
+        self.assertEqual(self.active_text(), "OK", "the focus on the first tab stop")
+        side = self.assert_picture(self.pattern, "the start-up pattern")
+        self.assertEqual(self.picture_node(),
+                         (string(IDS_PICTURE_PATTERN), self.description(IDS_PICTURE_PATTERN_DESCRIPTION, side)))
+
+        # The picture's element lies over the square.
+        width, height = self.js("const c = document.querySelector('.pelora-canvas'); return [c.width, c.height]")
+        left, top, side = square(width, height, round(RATIO * 96))
+        placed = self.js("const c = document.querySelector('.pelora-client').getBoundingClientRect();"
+                         " const p = document.querySelector('.pelora-picture').getBoundingClientRect();"
+                         " return [p.left - c.left, p.top - c.top, p.width, p.height].map(v => v * devicePixelRatio)")
+        self.assertEqual([round(v, 2) for v in placed], [left, top, side, side])
+
+        # Render puts the square on the canvas and nothing else of it.
+        self.js("window.peloraPuts = []")
+        self.render()
+        self.assertEqual(self.js("return window.peloraPuts"), [[left, top, side, side]])
+        side = self.assert_picture(self.scene, "the render")
+        self.assertEqual(self.picture_node(),
+                         (string(IDS_PICTURE_SCENE), self.description(IDS_PICTURE_SCENE_DESCRIPTION, side)))
+        wait_until(lambda: string(IDS_PICTURE_SCENE) in self.live_texts(), "the live region in the tree")
+        # No favicon.ico asked for, or it would be a 404 in the console.
+        self.assertTrue(self.js("return document.querySelector('link[rel=icon]').href.endsWith('pelora.svg')"))
+
+    def test_buttons_where_the_template_puts_them(self):
+        base_x, base_y = font_units()
+        client = self.js("const r = document.querySelector('.pelora-client').getBoundingClientRect();"
+                         " return [r.left, r.top, r.width, r.height]")
+        self.assertEqual([round(v, 2) for v in client[2:]], [mul_div(RENDER_CLIENT[0], base_x, 4), mul_div(RENDER_CLIENT[1], base_y, 8)])
+        for text, x, y, cx, cy in RENDER_BUTTONS:
+            r = self.js("const r = arguments[0].getBoundingClientRect(); return [r.left, r.top, r.width, r.height]",
+                        self.button(text))
+            want = [mul_div(x, base_x, 4), mul_div(y, base_y, 8), mul_div(cx, base_x, 4), mul_div(cy, base_y, 8)]
+            # Layout snaps to device pixels: a fraction of one at most.
+            got = [round(v, 2) for v in (r[0] - client[0], r[1] - client[1], r[2], r[3])]
+            self.assertEqual(got, want, text)
+
+    def test_tab_order_enter_and_f1(self):
+        order = [self.active_text()]
+        for _ in range(3):
+            self.keys(Keys.TAB)
+            order.append(self.active_text())
+        self.assertEqual(order, ["OK", "ｷｬﾝｾﾙ", "Render", "OK"])
+        ActionChains(self.browser.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+        self.assertEqual(self.active_text(), "Render")
+        # Enter on a focused button presses that one.
+        self.keys(Keys.ENTER)
+        wait_until(lambda: self.picture_node()[0] == string(IDS_PICTURE_SCENE), "Render by Enter")
+        self.keys(Keys.F1)
+        wait_until(lambda: self.js("return window.peloraTones") == 1, "F1's beep")
+        self.assertFalse(self.ended())
+
+
+class EndingTest(PageCase):
+    def each_way(self):
+        return [
+            ("OK clicked", lambda: self.button("OK").click()),
+            ("ｷｬﾝｾﾙ clicked", lambda: self.button("ｷｬﾝｾﾙ").click()),
+            ("Esc", lambda: self.keys(Keys.ESCAPE)),
+            ("Enter on OK", lambda: self.keys(Keys.ENTER)),
+            ("the close box", lambda: self.browser.driver.find_element(By.CSS_SELECTOR, ".pelora-close").click()),
+        ]
+
+    def test_each_way_ends_and_the_page_starts_it_again(self):
+        for what, end in self.each_way():
+            with self.subTest(what):
+                end()
+                wait_until(self.ended, f"the end after {what}")
+                self.assertEqual(self.active_text(), "もう一度起動する")
+                self.browser.driver.find_element(By.ID, "pelora-restart").click()
+                wait_until(lambda: self.js("return !!document.querySelector('.pelora-canvas')"), "a new start")
+                self.load()
+                self.assertEqual(self.active_text(), "OK")
+
+
+class WindowMenuTest(PageCase):
+    def menu_items(self):
+        return self.js("const m = document.querySelector('[role=menu]'); return m &&"
+                       " [...m.children].map(i => i.getAttribute('role') === 'separator' ? '-' : i.textContent)")
+
+    def about_open(self):
+        return self.js("const d = [...document.querySelectorAll('[role=dialog]')].find(d =>"
+                       " d.textContent.includes(arguments[0])); return !!d &&"
+                       " document.querySelector('.pelora-window').inert", ABOUT_CAPTION)
+
+    def test_by_mouse(self):
+        canvas = self.browser.driver.find_element(By.CSS_SELECTOR, ".pelora-canvas")
+        ActionChains(self.browser.driver).context_click(canvas).perform()
+        about = string(IDS_ABOUTBOX).replace("&", "")
+        self.assertEqual(wait_until(self.menu_items, "the window menu"), ["閉じる(C)", "-", about])
+        self.keys(Keys.ESCAPE)
+        wait_until(lambda: self.menu_items() is None, "the menu closed")
+        self.assertEqual(self.active_text(), "OK", "the focus back where it was")
+        self.assertFalse(self.ended(), "Esc closes the menu alone")
+        # A right click on a button opens nothing.
+        ActionChains(self.browser.driver).context_click(self.button("Render")).perform()
+        self.assertIsNone(self.menu_items())
+
+        ActionChains(self.browser.driver).context_click(canvas).perform()
+        item = wait_until(lambda: next((i for i in self.browser.driver.find_elements(
+            By.CSS_SELECTOR, "[role=menuitem]") if i.text == about), None), "the About item")
+        item.click()
+        wait_until(self.about_open, "the About box over the inert dialog")
+        # The icon's file is decoded as the image loads, after the box is shown.
+        wait_until(lambda: self.js("const i = document.querySelector('.pelora-icon'); return i.complete &&"
+                                   " i.naturalWidth === 32"), "icon 128 in the About box")
+        self.assertEqual(self.active_text(), "OK", "the About box's OK focused")
+        ok = [b for b in self.browser.driver.find_elements(By.CSS_SELECTOR, ".pelora-button") if b.text == "OK"][-1]
+        ok.click()
+        wait_until(lambda: not self.about_open() and len(self.js("return document.querySelectorAll('.pelora-window')"))
+                   == 1, "the About box closed")
+        self.assertFalse(self.js("return document.querySelector('.pelora-window').inert"))
+        self.assertFalse(self.ended())
+
+    def test_by_keyboard(self):
+        about = string(IDS_ABOUTBOX).replace("&", "")
+        # Shift+F10, the arrows past the separator, Enter: the About box; Esc
+        # ends it alone.
+        ActionChains(self.browser.driver).key_down(Keys.SHIFT).send_keys(Keys.F10).key_up(Keys.SHIFT).perform()
+        wait_until(self.menu_items, "the menu by Shift+F10")
+        self.assertEqual(self.active_text(), "閉じる(C)")
+        self.keys(Keys.ARROW_DOWN)
+        self.assertEqual(self.active_text(), about)
+        self.keys(Keys.ARROW_DOWN)
+        self.assertEqual(self.active_text(), "閉じる(C)", "round the items")
+        self.keys(Keys.ARROW_UP, Keys.ENTER)
+        wait_until(self.about_open, "the About box by Enter")
+        self.keys(Keys.ESCAPE)
+        wait_until(lambda: not self.about_open(), "the About box ended by Esc")
+        self.assertFalse(self.ended())
+        self.assertEqual(self.active_text(), "OK", "the focus back in the dialog")
+
+        # The Menu key and the access key: the About box, then its OK by Enter.
+        self.key_event("ContextMenu", "ContextMenu", 93)
+        wait_until(self.menu_items, "the menu by the Menu key")
+        self.keys("a")
+        wait_until(self.about_open, "the About box by its access key")
+        self.keys(Keys.ENTER)
+        wait_until(lambda: not self.about_open(), "the About box ended by Enter")
+
+        # Close by its access key ends the program.
+        self.key_event("ContextMenu", "ContextMenu", 93)
+        wait_until(self.menu_items, "the menu again")
+        self.keys("c")
+        wait_until(self.ended, "the end by the menu's Close")
+
+
+class ResizeTest(PageCase):
+    def test_resize_then_zoom(self):
+        self.render()
+        before = self.js("return [document.querySelector('.pelora-canvas').width,"
+                         " document.querySelector('.pelora-canvas').height]")
+        # The grip at the bottom right dragged up and left by the mouse.
+        right, bottom, width, height = self.js(
+            "const r = document.querySelector('.pelora-client').getBoundingClientRect();"
+            " return [r.right, r.bottom, r.width, r.height]")
+        path = [("mouseMoved", 0, 0, 0), ("mousePressed", 0, 0, 1), ("mouseMoved", -40, -30, 1),
+                ("mouseMoved", -111, -77, 1), ("mouseReleased", -111, -77, 0)]
+        for kind, dx, dy, buttons in path:
+            self.browser.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
+                "type": kind, "x": right - 3 + dx, "y": bottom - 3 + dy, "button": "left", "buttons": buttons,
+                "clickCount": 1})
+        wait_until(lambda: self.js("return document.querySelector('.pelora-canvas').width") != before[0],
+                   "the canvas at the new size")
+        after = self.js("const r = document.querySelector('.pelora-client').getBoundingClientRect();"
+                        " return [r.width, r.height]")
+        self.assertEqual([round(v) for v in after], [round(width) - 111, round(height) - 77], "the grip's drag")
+        self.settle()
+        self.assert_picture(self.scene, "the render after a resize")
+
+        # A zoom change: the same CSS size in more device pixels. (Headless
+        # Chromium has no zoom control of its own; the page's style zooms
+        # the window as the browser's zoom would, and an emulated ratio never
+        # reaches the device pixels the canvas covers.)
+        zoom = 1.5
+        self.js("document.documentElement.style.zoom = arguments[0]", str(zoom))
+        self.settle(zoom)
+        side = self.assert_picture(self.scene, "the render after a zoom change", zoom)
+        self.assertEqual(self.picture_node()[1], self.description(IDS_PICTURE_SCENE_DESCRIPTION, side))
+
+class WithoutSimdTest(PageCase):
+    before_load = NO_SIMD
+
+    def test_the_build_without_simd_draws_the_same(self):
+        self.assertEqual(self.js("return document.documentElement.dataset.build"), "pelora-nosimd")
+        self.assert_picture(self.pattern, "the start-up pattern")
+        self.render()
+        self.assert_picture(self.scene, "the render")
+
+
+if __name__ == "__main__":
+    unittest.main()
