@@ -109,8 +109,28 @@ class PeloraApp:
 
         window = wait_until(found, timeout, 0.05)
         if not window:
-            raise AssertionError(f"no window captioned {caption!r} appeared in {timeout:.0f} s")
+            raise AssertionError(f"no window captioned {caption!r} appeared in {timeout:.0f} s; "
+                                 f"{self.where_it_waits()}")
         return window
+
+    def where_it_waits(self):
+        """What the process has shown and where each of its threads waits:
+        for a window that never came, whether the program stalled, and in
+        what, or the harness missed it."""
+        windows = [f"0x{w:x} {self.name(w)!r} {self.prop(w, 'WM_STATE') or 'unmanaged'}"
+                   for w in map(int, self.session.run(["xdotool", "search", "--pid", str(self.pid)],
+                                                      check=False).split())]
+        threads = []
+        for task in sorted(os.listdir(f"/proc/{self.pid}/task"), key=int):
+            def read(name):
+                try:
+                    with open(f"/proc/{self.pid}/task/{task}/{name}", encoding="utf-8") as f:
+                        return f.read().strip()
+                except OSError:
+                    return "?"
+            threads.append(f"{read('comm')} in {read('wchan') or 'running'}")
+        return (f"its windows: {'; '.join(windows) or 'none'}; its threads: {', '.join(threads)}; "
+                f"stderr: {self.stderr()[-500:]!r}")
 
     def wait_popup(self, timeout=5.0 * WAIT_SCALE):
         def found():

@@ -15,7 +15,6 @@ import select
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 
@@ -30,7 +29,6 @@ SCREEN_HEIGHT = 1024
 WAIT_SCALE = float(os.environ.get("PELORA_E2E_WAIT_SCALE", "1"))
 
 START_TIMEOUT = 20.0 * WAIT_SCALE  # seconds for the server, the manager or a window to come up
-SERVER_STARTS = 3
 
 _PR_SET_PDEATHSIG = 1
 _libc = ctypes.CDLL(None, use_errno=True)
@@ -164,16 +162,11 @@ class XSession(PrivateSession):
         self._start_window_manager()
 
     def _start_server(self):
-        """Starts Xvfb and returns its display. A start is checked by
-        connecting, and tried again when no client gets through."""
-        for _ in range(SERVER_STARTS):
-            display = self._launch_server()
-            if wait_until(lambda: self._server_answers(display), 5.0, 0.05):
-                return display
-            print(f"x_session: Xvfb on {display} takes no clients; starting another", file=sys.stderr)
-            self._procs.remove(self.xvfb)
-            stop_process(self.xvfb)
-        raise RuntimeError(f"no Xvfb took clients in {SERVER_STARTS} starts: {self._log('xvfb.log')}")
+        """Starts Xvfb and returns its display, once a client got through."""
+        display = self._launch_server()
+        if not wait_until(lambda: self._server_answers(display), START_TIMEOUT, 0.05):
+            raise RuntimeError(f"Xvfb on {display} takes no clients: {self._log('xvfb.log')}")
+        return display
 
     def _server_answers(self, display):
         done = subprocess.run(["xprop", "-display", display, "-root", "-len", "0", "WM_NAME"],

@@ -122,15 +122,6 @@ void ExpectImage(Image expected, const std::string& bytes, const char* what) {
 // Sets up more of the folder than Row::before does.
 using Arrange = void (*)(const fs::path& work);
 
-// A character device that is always full: a node of its own when the tests
-// may make one, so that a tool that wrongly replaced it would do no harm,
-// else a link to /dev/full.
-void MakeFullDevice(const fs::path& work) {
-  if (::mknod((work / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
-    fs::create_symlink("/dev/full", work / "full");
-  }
-}
-
 bool IsRoot() { return ::geteuid() == 0; }
 
 // The user the permission rows run the tool as: nobody (and its group)
@@ -271,8 +262,13 @@ class PeloraRenderTest : public ::testing::Test {
       const User caller = Unprivileged();
       run.uid = caller.uid;
       run.gid = caller.gid;
-      // The caller's own folder, reachable through the tests' own.
-      fs::permissions(root_, fs::perms(0755));
+      // The caller may enter the tests' folder, not list it, and finds there
+      // a copy of the tool that anyone may run and a folder of their own:
+      // the build tree may lie where no other user can reach it.
+      fs::permissions(root_, fs::perms(0711));
+      run.tool = (root_ / "pelora-render").string();
+      fs::copy_file(PELORA_RENDER_TOOL, run.tool, fs::copy_options::overwrite_existing);
+      fs::permissions(run.tool, fs::perms(0755));
       EXPECT_EQ(0, ::chown(work_.c_str(), caller.uid, caller.gid)) << std::strerror(errno);
     }
     Result result{RunTool(run), {}, ReadFile(run.err_path)};
@@ -520,10 +516,6 @@ const Row kRows[] = {
     {.name = "FileTooLargeKeepsTheOldPng", .target = "out.png", .before = kOld,
      .args = {"out.png"}, .file_size_limit = kUlimit100, .status = 1,
      .err = "pelora-render: cannot write 'out.png': file too large", .entries = {"out.png"}},
-    {.name = "DeviceFull", .arrange = MakeFullDevice, .target = "full",
-     .args = {"--format", "ppm", "full"}, .status = 1,
-     .err = "pelora-render: cannot write 'full': no space left on device",
-     .kind = fs::file_type::character, .entries = {"full"}},
     {.name = "StandardOutputFull", .args = {"--format", "ppm", "-"}, .stdout_path = "/dev/full",
      .status = 1, .err = "pelora-render: cannot write to standard output: no space left on device"},
     {.name = "VersionToAFullStandardOutput", .args = {"--version"}, .stdout_path = "/dev/full",
@@ -726,6 +718,28 @@ TEST_F(PeloraRenderTest, ReplacedFileKeepsItsMode) {
     EXPECT_NE(kOld, ReadFile(work_ / "out.ppm"));
     fs::remove(work_ / "out.ppm");
   }
+}
+
+// A character device that is always full: a node of the test's own where it
+// may make one, so that a tool that wrongly replaced it would do no harm,
+// else the system's /dev/full itself. Either way the device stays.
+TEST_F(PeloraRenderTest, DeviceFull) {
+  fs::path device = work_ / "full";
+  std::string output = "full";
+  const bool own_node = ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+  if (!own_node) {
+    device = output = "/dev/full";
+    if (fs::symlink_status(device).type() != fs::file_type::character) {
+      GTEST_SKIP() << "no node may be made here, and there is no /dev/full";
+    }
+  }
+
+  const Result r = Run({.name = "", .args = {"--format", "ppm", output}});
+
+  EXPECT_EQ(1, r.tool.status) << r.err;
+  EXPECT_EQ("pelora-render: cannot write '" + output + "': no space left on device\n", r.err);
+  EXPECT_EQ(fs::file_type::character, fs::symlink_status(device).type());
+  EXPECT_EQ(own_node ? std::set<std::string>{"full"} : std::set<std::string>{}, Entries());
 }
 
 // The name is looked up once; if it holds something else by the time the

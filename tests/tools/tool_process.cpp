@@ -26,11 +26,10 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
-
-constexpr const char* kTool = PELORA_RENDER_TOOL;
 
 // The filter's code for writes: every write(2) but those to stderr waits.
 std::vector<sock_filter> WritesTrapped() {
@@ -109,14 +108,23 @@ int ReceiveDescriptor(int socket) {
   return fd;
 }
 
+// In the child, once standard error is the test's file: says why the tool
+// could not be started, and ends with a shell's status for it.
+[[noreturn]] void CannotStart(const char* what, const std::string& path, int status) {
+  const std::string line =
+      "tool_process: cannot " + std::string(what) + " " + path + ": " + std::strerror(errno) + "\n";
+  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+  ::_exit(status);
+}
+
 // In the child: the descriptors, limits and signals a shell would give the
-// tool, then the tool itself. Never returns.
+// tool, then the tool itself, in its folder, as its user. Never returns.
 [[noreturn]] void StartTool(const ToolRun& run, char** argv, int socket) {
   const int in = ::open("/dev/null", O_RDONLY);
   const int out = ::open(run.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int err = ::open(run.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
-      ::dup2(err, 2) < 0 || ::chdir(run.dir.c_str()) != 0) {
+      ::dup2(err, 2) < 0) {
     ::_exit(126);
   }
   sigset_t none;
@@ -132,14 +140,16 @@ int ReceiveDescriptor(int socket) {
   if (run.uid != static_cast<uid_t>(-1) &&
       (::setgroups(0, nullptr) != 0 || ::setresgid(run.gid, run.gid, run.gid) != 0 ||
        ::setresuid(run.uid, run.uid, run.uid) != 0)) {
-    ::_exit(126);
+    CannotStart("become user", std::to_string(run.uid), 126);
   }
+  // As that user, as a shell of theirs would.
+  if (::chdir(run.dir.c_str()) != 0) CannotStart("enter", run.dir, 126);
   if (run.interrupt != 0 || run.meanwhile) {
     const int listener = Trap(run.interrupt_at);
     if (listener < 0 || !SendDescriptor(socket, listener)) ::_exit(126);
   }
-  ::execv(kTool, argv);
-  ::_exit(127);
+  ::execv(run.tool.c_str(), argv);
+  CannotStart("run", run.tool, 127);
 }
 
 // Waits for the tool to end, within the time limit, and serves the trapped
@@ -196,7 +206,7 @@ void Supervise(int listener, pid_t pid, const ToolRun& run, ToolResult* result) 
 
 ToolResult RunTool(const ToolRun& run) {
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(kTool));
+  argv.push_back(const_cast<char*>(run.tool.c_str()));
   for (const std::string& arg : run.args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 

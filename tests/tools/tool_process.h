@@ -13,6 +13,7 @@
 enum class InterruptAt { kFirstWrite, kRename };
 
 struct ToolRun {
+  std::string tool = PELORA_RENDER_TOOL;  // the program to run: the build's, or a copy
   std::vector<std::string> args;
   std::string dir;            // the working directory
   std::string out_path;       // where standard output goes (standard input is /dev/null)
@@ -31,7 +32,8 @@ struct ToolRun {
   // tool waits in its call: to change its files under it.
   std::function<void()> meanwhile;
   // When uid is not -1, the tool runs as that user and group, with no
-  // supplementary groups (as "setpriv --reuid --regid --clear-groups").
+  // supplementary groups (as "setpriv --reuid --regid --clear-groups"),
+  // which must reach the tool and dir on their own.
   uid_t uid = static_cast<uid_t>(-1);
   gid_t gid = static_cast<gid_t>(-1);
   int time_limit_seconds = 60;  // then the tool is killed (SIGKILL)

@@ -58,7 +58,7 @@ def prefer_native(names):
     along the search order before its own, with a trace of what it maps."""
     keys = sorted(name[:-4] if name.endswith(".dll") else name for name in names)
     overrides = os.environ.get("WINEDLLOVERRIDES", "")
-    return dict(os.environ, WINEDEBUG="-all,+loaddll",
+    return dict(os.environ, WINEDEBUG="-all,err+virtual,+loaddll",
                 WINEDLLOVERRIDES=f"{overrides};{','.join(keys)}=n,b" if keys else overrides)
 
 

@@ -77,20 +77,7 @@ class MenuEntry:
 
 def probe(*args):
     """The probe's answer lines, split into fields (the last may hold tabs)."""
-    # A window that goes away while the probe looks can fail one look; a
-    # probe started while a new prefix's first window is being made can
-    # stall once (seen under load): the next one is asked.
-    for attempt in range(3):
-        try:
-            done = wine([os.environ["PELORA_PROBE_EXE"], *args], timeout=30)
-        except subprocess.TimeoutExpired:
-            if attempt == 2:
-                raise
-            print(f"pelora_probe {' '.join(args)}: no answer in 30 s; asking again", file=sys.stderr)
-            continue
-        if done.returncode == 0:
-            break
-        time.sleep(0.2)
+    done = wine([os.environ["PELORA_PROBE_EXE"], *args], timeout=30)
     if done.returncode != 0:
         raise RuntimeError(f"pelora_probe {' '.join(args)}: status {done.returncode}: "
                            f"{done.stderr.decode(errors='replace').strip()}")

@@ -18,13 +18,25 @@ status:
 
 COMMAND sees WINEPREFIX, WINEDLLOVERRIDES, WINEDEBUG and DISPLAY; the
 build's emulator tests/wine/wine runs Windows programs in that prefix.
+COMMAND runs in a process group of its own: SIGTERM, SIGINT or SIGHUP to
+the session is passed on to that group, then every Wine process of the
+prefix is ended, and the session ends with 128 + the signal.
+
+Every process started here runs without address-space randomisation (the
+personality is this process's own, which children inherit): Debian's
+Wine 8 loader sits at a fixed address, and with randomisation its heap
+now and then covers the page Wine must map first, at 0x7ffe0000, so that
+the process ends at once ("failed to map the shared user data"), about
+one start in 8,000.
 """
 
 import argparse
 import atexit
+import ctypes
 import glob
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -71,6 +83,25 @@ WINE = _find("/usr/lib/wine/wine64", "wine64", "wine")
 WINESERVER = _find("/usr/lib/wine/wineserver", "/usr/lib/wine/wineserver64", "wineserver")
 
 
+# What WINEDEBUG keeps: none of Wine's messages but its errors about memory,
+# so that a start that fails to map its first pages says so.
+WINEDEBUG = "-all,err+virtual"
+
+ADDR_NO_RANDOMIZE = 0x0040000
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def no_address_randomisation():
+    """Turns off address-space randomisation for every program this process
+    starts from now on (see above)."""
+    current = _libc.personality(0xFFFFFFFF)  # only asks
+    if current != -1 and current & ADDR_NO_RANDOMIZE:
+        return
+    if current == -1 or _libc.personality(current | ADDR_NO_RANDOMIZE) == -1:
+        errno = ctypes.get_errno()
+        raise OSError(errno, f"cannot turn off address-space randomisation: {os.strerror(errno)}")
+
+
 def reg_file(keys):
     """The bytes of a .reg file setting {key: {name: value}}: UTF-16 with a
     byte-order mark, the one encoding in which regedit keeps names that are
@@ -98,8 +129,9 @@ SERVICES = ("services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe", "rp
 DESKTOP_HOLDER = b"PELORA_WINE_DESKTOP_HOLDER=1\0"
 
 
-def prefix_processes(prefix):
-    """(pid, command line) of every process running in that prefix."""
+def prefix_processes(prefix, holder_too=False):
+    """(pid, command line) of every process running in that prefix (the
+    desktop holder only when holder_too)."""
     found = []
     marker = b"WINEPREFIX=" + prefix.encode() + b"\0"
     for entry in os.listdir("/proc"):
@@ -108,7 +140,7 @@ def prefix_processes(prefix):
         try:
             with open(f"/proc/{entry}/environ", "rb") as f:
                 environ = f.read()
-                if marker not in environ or DESKTOP_HOLDER in environ:
+                if marker not in environ or DESKTOP_HOLDER in environ and not holder_too:
                     continue
             with open(f"/proc/{entry}/stat", "rb") as f:
                 if f.read().rsplit(b")", 1)[-1].split()[0] == b"Z":
@@ -150,6 +182,7 @@ class WinePrefix:
             raise RuntimeError("Wine not found: install the Debian package wine64")
         if not os.path.exists(FONT_FILE):
             raise RuntimeError(f"{FONT_FILE} not found: install the Debian package fonts-ipafont-gothic")
+        no_address_randomisation()
         self.dir = tempfile.mkdtemp(prefix="pelora-wine-")
         x_session._temp_dirs.append(self.dir)
         self.path = os.path.join(self.dir, "prefix")
@@ -166,7 +199,7 @@ class WinePrefix:
             # menu builder, which would write the .desktop files of every
             # shortcut made into the caller's home folder.
             "WINEDLLOVERRIDES": WINEDLLOVERRIDES,
-            "WINEDEBUG": "-all",
+            "WINEDEBUG": WINEDEBUG,
             "WINESERVER": WINESERVER,
             "TMPDIR": self.tmp,
         })
@@ -292,6 +325,15 @@ class WinePrefix:
                 print("wine_session: the wineserver did not end; killing it", file=sys.stderr)
             stop_process(self.server)
             self.server = None
+            # A process the server no longer knows, such as one that was
+            # still starting, must not outlive the prefix either.
+            for pid, cmdline in prefix_processes(self.path):
+                print(f"wine_session: {cmdline} (pid {pid}) outlived the wineserver; killing it",
+                      file=sys.stderr)
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except OSError:
+                    pass
         if self.desktop_holder is not None:
             stop_process(self.desktop_holder)  # ended with the wineserver; reaped here
             self.desktop_holder.stdin.close()
@@ -339,6 +381,42 @@ def _without_display(env):
     return {k: v for k, v in env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
 
 
+class Stopped(Exception):
+    """A signal asked the session to stop."""
+
+    def __init__(self, signum):
+        super().__init__(signal.Signals(signum).name)
+        self.signum = signum
+
+
+def _stop(signum, _frame):
+    # Once: the cleanup that follows is not itself cut short.
+    for sig in STOP_SIGNALS:
+        signal.signal(sig, signal.SIG_IGN)
+    raise Stopped(signum)
+
+
+STOP_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+COMMAND_GRACE = 10.0  # seconds for the command to end after the signal
+
+
+def _stop_command(proc, signum):
+    """Passes the signal to the command's process group; what is left of
+    the group after COMMAND_GRACE seconds is killed."""
+    try:
+        os.killpg(proc.pid, signum)
+        proc.wait(timeout=COMMAND_GRACE)
+    except subprocess.TimeoutExpired:
+        pass
+    except ProcessLookupError:
+        return
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    proc.wait()
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--no-display", action="store_true", help="no X session: console programs only")
@@ -349,12 +427,25 @@ def main(argv):
     if not command:
         parser.error("no command given")
     start = time.monotonic()
-    with WineSession(display=not args.no_display, dpi=args.dpi) as session:
-        print(f"wine_session: prefix {session.prefix.path} ready in {time.monotonic() - start:.1f} s"
-              + (f" on display {session.x.display}" if session.x else ""), flush=True)
-        env = dict(session.env, PELORA_WINE_SESSION="1")
-        status = subprocess.run(command, env=env).returncode
-    return status
+    for sig in STOP_SIGNALS:
+        signal.signal(sig, _stop)
+    try:
+        with WineSession(display=not args.no_display, dpi=args.dpi) as session:
+            print(f"wine_session: prefix {session.prefix.path} ready in {time.monotonic() - start:.1f} s"
+                  + (f" on display {session.x.display}" if session.x else ""), flush=True)
+            env = dict(session.env, PELORA_WINE_SESSION="1")
+            proc = subprocess.Popen(command, env=env, preexec_fn=os.setpgrp)
+            try:
+                status = proc.wait()
+            except Stopped as stopped:
+                _stop_command(proc, stopped.signum)
+                raise
+            for sig in STOP_SIGNALS:  # the cleanup is not cut short
+                signal.signal(sig, signal.SIG_IGN)
+        return status
+    except Stopped as stopped:
+        print(f"wine_session: stopped by {stopped}", file=sys.stderr, flush=True)
+        return 128 + stopped.signum
 
 
 if __name__ == "__main__":
