@@ -17,7 +17,7 @@ import warnings
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, Gio, GLib  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 from display import ONE_TO_ONE, image_area, image_side  # noqa: E402
 from pelora_app import PROGRAM_ENV, PeloraApp, program_path  # noqa: E402
@@ -96,20 +96,6 @@ class ScreenReader:
         return wait_until(enough, A11Y_TIMEOUT)
 
 
-def activate_services_in(session):
-    """Has the D-Bus session start its services (the accessibility bus
-    among them) in the display session's environment: its display and its
-    runtime folder, where the accessibility bus puts its socket, so that
-    tests side by side never share one."""
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    names = ("DISPLAY", "WAYLAND_DISPLAY", "HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
-             "XDG_DATA_HOME")
-    env = {name: session.env[name] for name in names if name in session.env}
-    bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                  "UpdateActivationEnvironment", GLib.Variant("(a{ss})", (env,)),
-                  None, Gio.DBusCallFlags.NONE, 10000, None)
-
-
 class ProgramOnTheBus:
     """Finding the program's objects on the accessibility bus, for a test case."""
 
@@ -145,8 +131,7 @@ class AccessibilityTest(ProgramCase, ProgramOnTheBus):
     def session(self, kind=XSession):
         """A display session (X11 by default), the accessibility bus for it,
         and a screen reader listening on it (self.reader)."""
-        with kind() as session:
-            activate_services_in(session)
+        with kind(caller_bus=True) as session:
             self.reader = ScreenReader()
             try:
                 yield session

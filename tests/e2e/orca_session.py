@@ -54,7 +54,8 @@ class OrcaSession(XSession):
 
     def __init__(self, locales=("en_US.UTF-8", "ja_JP.UTF-8")):
         self.locales = locales
-        super().__init__()
+        # The caller's bus, where this process finds the program and Orca.
+        super().__init__(caller_bus=True)
 
     def _start(self):
         super()._start()

@@ -77,8 +77,9 @@ class SwaySession(x_session.PrivateSession):
     def _make_env(self):
         home = self._own_dir("home")
         self.runtime = self._own_dir("runtime")
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SWAYSOCK")}
+        # No D-Bus session bus: none is needed, and one of the caller's
+        # would not take the session user's clients.
+        env = x_session.caller_env("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SWAYSOCK")
         env.update({
             "HOME": home,
             "USER": pwd.getpwuid(self.uid).pw_name,

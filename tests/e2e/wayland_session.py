@@ -45,12 +45,13 @@ class WaylandSession(x_session.PrivateSession):
     """weston on a headless output of SCREEN_WIDTH x SCREEN_HEIGHT, with a
     temporary home and runtime directory; env is what its clients get."""
 
-    def __init__(self):
-        super().__init__("pelora-wayland-")
+    def __init__(self, caller_bus=False):
+        super().__init__("pelora-wayland-", caller_bus)
 
     def _start(self):
         self.env = self._make_env()
         self._start_compositor()
+        self.start_bus()
 
     def _make_env(self):
         home = os.path.join(self.dir, "home")
@@ -58,8 +59,7 @@ class WaylandSession(x_session.PrivateSession):
         os.makedirs(home)
         os.makedirs(self.runtime, mode=0o700)
         # No X server: a client that starts here is a Wayland client.
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET")}
+        env = x_session.caller_env("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET")
         env.update({
             "HOME": home,
             "XDG_CONFIG_HOME": os.path.join(home, ".config"),

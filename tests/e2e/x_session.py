@@ -1,6 +1,6 @@
 """A private X session for the end-to-end tests: an Xvfb server on a display
 number the server picks itself, openbox on it with a configuration of its
-own, and the X tools pointed at it.
+own, a D-Bus session bus of its own, and the X tools pointed at it.
 
 Every process started here is stopped by its pid, and the session's
 temporary directory removed, when the session closes, when the interpreter
@@ -99,15 +99,62 @@ def wait_until(condition, timeout, interval=0.02):
         time.sleep(interval)
 
 
+def log_tail(path):
+    """The end of a log file, for an error message; empty when there is none."""
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read().strip()[-2000:]
+    except OSError:
+        return ""
+
+
+def first_line(fd, name, log):
+    """The first line a starting server writes to the pipe fd once it is
+    ready (name is the server's, log the file of its errors)."""
+    line = b""
+    deadline = time.monotonic() + START_TIMEOUT
+    while not line.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            raise RuntimeError(f"{name} did not say it was ready in time")
+        chunk = os.read(fd, 256)
+        if not chunk:
+            raise RuntimeError(f"{name} ended before it was ready: {log_tail(log)}")
+        line += chunk
+    return line.decode().strip()
+
+
+def caller_env(*dropped):
+    """This process's environment for a session's programs, without the
+    names in `dropped` and without the caller's D-Bus session bus: a
+    program there would find the caller's desktop on it (its accessibility
+    bus, which Qt then registers with and waits on, its settings, services
+    started with the caller's home). Each session gives its programs a bus
+    of its own, or none (PrivateSession.start_bus)."""
+    return {k: v for k, v in os.environ.items() if k not in dropped + ("DBUS_SESSION_BUS_ADDRESS",)}
+
+
+# What a service the session's bus starts is given of the session's
+# environment: its display, home and runtime folder.
+_SERVICE_ENV = ("DISPLAY", "WAYLAND_DISPLAY", "HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                "XDG_DATA_HOME")
+
+
 _OPENBOX_RC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "openbox-rc.xml")
 
 
 class PrivateSession:
     """A temporary folder and the processes started for it, all stopped and
     removed by close(), also on failure or a signal. A subclass starts its
-    servers in _start(); env is what their clients get."""
+    servers in _start(); env is what their clients get.
 
-    def __init__(self, prefix):
+    caller_bus: the session's programs share this process's D-Bus session
+    bus, for a test that talks to them over it (a screen reader's). It must
+    be a private one (the test runs in dbus-run-session): the services it
+    starts from then on are started in the session's environment."""
+
+    def __init__(self, prefix, caller_bus=False):
+        self.caller_bus = caller_bus
         self.dir = tempfile.mkdtemp(prefix=prefix)
         _temp_dirs.append(self.dir)
         self._procs = []
@@ -135,6 +182,33 @@ class PrivateSession:
         if self.dir in _temp_dirs:
             _temp_dirs.remove(self.dir)
 
+    def start_bus(self):
+        """Gives the clients started from now on a D-Bus session bus: the
+        caller's (caller_bus), or one of the session's own, whose services
+        start in the session's environment and end with it."""
+        if self.caller_bus:
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = os.environ["DBUS_SESSION_BUS_ADDRESS"]
+            done = subprocess.run(["dbus-update-activation-environment", *(n for n in _SERVICE_ENV if n in self.env)],
+                                  env=self.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+            if done.returncode != 0:
+                raise RuntimeError(f"the D-Bus session took no environment: {done.stderr.decode(errors='replace')}")
+            return
+        read_end, write_end = os.pipe()
+        try:
+            with open(os.path.join(self.dir, "dbus.log"), "wb") as log:
+                self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={write_end}",
+                            f"--address=unix:dir={self.dir}"],
+                           pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=log)
+            os.close(write_end)
+            write_end = -1
+            # The daemon writes its address once it takes connections.
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = first_line(read_end, "dbus-daemon",
+                                                              os.path.join(self.dir, "dbus.log"))
+        finally:
+            os.close(read_end)
+            if write_end >= 0:
+                os.close(write_end)
+
     def spawn(self, args, **kwargs):
         """Starts a process in the session, stopped when the session closes."""
         kwargs.setdefault("env", self.env)
@@ -151,15 +225,16 @@ class XSession(PrivateSession):
     iconify, maximise and close buttons. openbox_rc names another openbox
     configuration in place of openbox-rc.xml."""
 
-    def __init__(self, title_layout="NLIMC", openbox_rc=_OPENBOX_RC):
+    def __init__(self, title_layout="NLIMC", openbox_rc=_OPENBOX_RC, caller_bus=False):
         self.title_layout = title_layout
         self.openbox_rc = openbox_rc
-        super().__init__("pelora-e2e-")
+        super().__init__("pelora-e2e-", caller_bus)
 
     def _start(self):
         self.display = self._start_server()
         self.env = self._make_env()
         self._start_window_manager()
+        self.start_bus()
 
     def _start_server(self):
         """Starts Xvfb and returns its display, once a client got through."""
@@ -190,17 +265,7 @@ class XSession(PrivateSession):
             os.close(write_end)
             write_end = -1
             # The server writes its display number once it accepts clients.
-            number = b""
-            deadline = time.monotonic() + START_TIMEOUT
-            while not number.endswith(b"\n"):
-                left = deadline - time.monotonic()
-                if left <= 0 or not select.select([read_end], [], [], left)[0]:
-                    raise RuntimeError("Xvfb did not report a display number in time")
-                chunk = os.read(read_end, 16)
-                if not chunk:
-                    raise RuntimeError(f"Xvfb ended before it was ready: {self._log('xvfb.log')}")
-                number += chunk
-            return ":" + number.decode().strip()
+            return ":" + first_line(read_end, "Xvfb", os.path.join(self.dir, "xvfb.log"))
         finally:
             os.close(read_end)
             if write_end >= 0:
@@ -211,7 +276,7 @@ class XSession(PrivateSession):
         runtime = os.path.join(self.dir, "runtime")
         os.makedirs(home)
         os.makedirs(runtime, mode=0o700)
-        env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "XAUTHORITY")}
+        env = caller_env("WAYLAND_DISPLAY", "XAUTHORITY")
         env.update({
             "DISPLAY": self.display,
             "HOME": home,
@@ -243,11 +308,7 @@ class XSession(PrivateSession):
         return "window id" in out
 
     def _log(self, name):
-        try:
-            with open(os.path.join(self.dir, name), encoding="utf-8", errors="replace") as f:
-                return f.read().strip()[-2000:]
-        except OSError:
-            return ""
+        return log_tail(os.path.join(self.dir, name))
 
     def run(self, args, check=True):
         """Runs an X tool on the session's display; returns its output."""
