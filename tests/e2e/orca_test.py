@@ -9,6 +9,7 @@ session (dbus-run-session). This process reads the About box's texts
 through AT-SPI, as any screen reader would, to know what Orca is to say."""
 
 import datetime
+import os
 import time
 import unittest
 
@@ -40,6 +41,10 @@ class OrcaTest(unittest.TestCase, ProgramOnTheBus):
         env = {"LANG": locale, "LC_ALL": locale}
         with OrcaSession(locales=(locale,)) as session:
             session.start_orca(env=env)
+            # Orca turns the desktop's accessibility setting on through
+            # dconf: in the session's home, never the caller's.
+            self.assertTrue(os.path.exists(os.path.join(session.env["XDG_CONFIG_HOME"], "dconf", "user")),
+                            "Orca's settings were not written in the session's home")
             time.sleep(KEY_PAUSE)  # its greeting
             steps = [("start", datetime.datetime.now())]
             app = PeloraApp(session, env=dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
