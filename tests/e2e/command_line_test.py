@@ -8,13 +8,13 @@ import tempfile
 import unittest
 
 from pelora_app import program_path
+from x_session import caller_env
 
 
 def run_without_display(args, runtime, stdout=subprocess.PIPE):
     """The program with args, none of this environment's X or Wayland
     variables and the private, empty runtime directory `runtime`."""
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM")}
+    env = caller_env("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM")
     env["XDG_RUNTIME_DIR"] = runtime
     try:
         return subprocess.run([program_path(), *args], env=env, stdin=subprocess.DEVNULL, stdout=stdout,

@@ -10,7 +10,7 @@ import unittest
 from pelora_app import button_rect, program_path
 from pelora_facts import IDCANCEL, IDOK, RENDER_DIALOG
 from program_case import ProgramCase
-from x_session import START_TIMEOUT
+from x_session import START_TIMEOUT, caller_env
 
 OK, CANCEL = (RENDER_DIALOG.control(i).text for i in (IDOK, IDCANCEL))
 # Tabs from the first tab stop, where the focus starts, to "ｷｬﾝｾﾙ".
@@ -59,8 +59,7 @@ def run_without_display(program, runtime, changes):
     environment's X or Wayland variables, the private and empty runtime
     directory `runtime`, then `changes` (a value sets a variable, None
     removes it). Returns the finished process; fails after 30 s."""
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM")}
+    env = caller_env("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM")
     env["XDG_RUNTIME_DIR"] = runtime
     for key, value in changes.items():
         if value is None:
