@@ -7,20 +7,13 @@ import subprocess
 import tempfile
 import unittest
 
+from exit_test import run_without_display as run_program_without_display
 from pelora_app import program_path
-from x_session import caller_env
 
 
 def run_without_display(args, runtime, stdout=subprocess.PIPE):
-    """The program with args, none of this environment's X or Wayland
-    variables and the private, empty runtime directory `runtime`."""
-    env = caller_env("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM")
-    env["XDG_RUNTIME_DIR"] = runtime
-    try:
-        return subprocess.run([program_path(), *args], env=env, stdin=subprocess.DEVNULL, stdout=stdout,
-                              stderr=subprocess.PIPE, timeout=30)
-    except subprocess.TimeoutExpired:
-        raise AssertionError(f"pelora {' '.join(args)} still runs after 30 s") from None
+    """The program with args and no display to open (exit_test's run)."""
+    return run_program_without_display(program_path(), runtime, args=args, stdout=stdout)
 
 
 class CommandLineTest(unittest.TestCase):

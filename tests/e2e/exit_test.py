@@ -54,22 +54,24 @@ def free_display_number():
     raise RuntimeError("no free display number in 950..999")
 
 
-def run_without_display(program, runtime, changes):
-    """Runs the program to its end with no display to open: none of this
-    environment's X or Wayland variables, the private and empty runtime
-    directory `runtime`, then `changes` (a value sets a variable, None
-    removes it). Returns the finished process; fails after 30 s."""
+def run_without_display(program, runtime, changes=None, args=(), stdout=subprocess.PIPE):
+    """Runs the program with args to its end with no display to open: none
+    of this environment's X or Wayland variables, the private and empty
+    runtime directory `runtime`, then `changes` (a value sets a variable,
+    None removes it). Returns the finished process, its standard error and
+    (unless sent elsewhere) its standard output read; fails after 30 s."""
     env = caller_env("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM")
     env["XDG_RUNTIME_DIR"] = runtime
-    for key, value in changes.items():
+    for key, value in (changes or {}).items():
         if value is None:
             env.pop(key, None)
         else:
             env[key] = value
     try:
-        return subprocess.run([program], env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+        return subprocess.run([program, *args], env=env, stdin=subprocess.DEVNULL, stdout=stdout,
+                              stderr=subprocess.PIPE, timeout=30)
     except subprocess.TimeoutExpired:
-        raise AssertionError("the program still runs after 30 s") from None
+        raise AssertionError(f"{' '.join([program, *args])} still runs after 30 s") from None
 
 
 class NoDisplayTest(unittest.TestCase):
