@@ -21,8 +21,12 @@ const PeloraPage = (() => {
   // The page's own few texts, in the languages of the program's string
   // table; the program's texts come from the program.
   const kPageTexts = {
-    ja: { ended: "Pelora は終了しました。", restart: "もう一度起動する", close: "閉じる" },
-    en: { ended: "Pelora has ended.", restart: "Start it again", close: "Close" },
+    ja: { ended: "Pelora は終了しました。", restart: "もう一度起動する", close: "閉じる",
+          outOfMemory: (w, h) => `${w} × ${h} ピクセルのウィンドウに要るメモリが足りませんでした。`,
+          fault: (what) => `エラーで止まりました: ${what}` },
+    en: { ended: "Pelora has ended.", restart: "Start it again", close: "Close",
+          outOfMemory: (w, h) => `There was not enough memory for a window of ${w} × ${h} pixels.`,
+          fault: (what) => `It stopped on an error: ${what}` },
   };
   let pageTexts = kPageTexts.ja;
 
@@ -153,13 +157,8 @@ const PeloraPage = (() => {
     // every change of size or ratio.
     w.observer = new ResizeObserver((entries) => {
       for (const entry of entries) {
-        const device = entry.devicePixelContentBoxSize[0];
-        const css = entry.contentBoxSize[0];
-        // Device pixels per CSS pixel of the window: the page's ratio, times
-        // any zoom of the page's style.
-        let ratio = css.inlineSize > 0 ? device.inlineSize / css.inlineSize : devicePixelRatio;
-        if (Math.abs(ratio - devicePixelRatio) < 0.01) ratio = devicePixelRatio;
-        resized(w, device.inlineSize, device.blockSize, Math.round(ratio * kDefaultDpi));
+        const [width, height, ratio] = devicePixels(entry);
+        resized(w, width, height, Math.round(ratio * kDefaultDpi));
       }
     });
     watchRatio(w);
@@ -169,13 +168,34 @@ const PeloraPage = (() => {
     // where it is, as on a dialog's own background. The resize grip is the
     // client element's own, and its drag the browser's.
     canvas.addEventListener("mousedown", (e) => e.preventDefault());
+    // The window menu by a right click or a long press, where it is.
+    const openMenuAt = (x, y, target) => {
+      if (!target.closest("button")) post(kOpenMenu, id, Math.round(x), Math.round(y), 0);
+    };
     client.addEventListener("contextmenu", (e) => {
-      e.preventDefault();
-      if (e.target.closest("button")) return;  // the buttons swallow right clicks
-      post(kOpenMenu, id, Math.round(e.clientX), Math.round(e.clientY), 0);
+      e.preventDefault();  // the buttons swallow right clicks
+      openMenuAt(e.clientX, e.clientY, e.target);
     });
+    PeloraTouch.onLongPress(client, openMenuAt);
     windows.set(id, w);
     document.getElementById("pelora-desktop").append(box);
+  }
+
+  // The device pixels an observed canvas covers, and the device pixels per
+  // CSS pixel: the page's ratio times any zoom of the page's style. The
+  // browser's count of the canvas's device pixels is exact where the two
+  // agree (to within the one pixel a fractional ratio rounds); where the
+  // ratio is not the screen's (DevTools' device emulation, whose count stays
+  // that of the real screen) the pixels are the CSS size at the ratio.
+  function devicePixels(entry) {
+    const css = entry.contentBoxSize[0];
+    const ratio = devicePixelRatio * (entry.target.currentCSSZoom || 1);
+    const device = entry.devicePixelContentBoxSize?.[0];
+    const width = Math.round(css.inlineSize * ratio), height = Math.round(css.blockSize * ratio);
+    if (device && Math.abs(device.inlineSize - width) <= 1 && Math.abs(device.blockSize - height) <= 1) {
+      return [device.inlineSize, device.blockSize, ratio];
+    }
+    return [width, height, ratio];
   }
 
   function watchRatio(w) {
@@ -241,14 +261,10 @@ const PeloraPage = (() => {
     if (w.owner) {
       w.owner.lastFocus = document.activeElement;
       w.owner.box.inert = true;
-      // Centred over its owner.
-      const o = w.owner.box.getBoundingClientRect();
-      w.box.hidden = false;
-      const r = w.box.getBoundingClientRect();
-      w.box.style.left = `${Math.max(0, Math.round(o.left + (o.width - r.width) / 2))}px`;
-      w.box.style.top = `${Math.max(0, Math.round(o.top + (o.height - r.height) / 2))}px`;
     }
     w.box.hidden = false;
+    // Within the viewport; an owned window centred over its owner.
+    PeloraFit.follow(w.box, w.owner ? w.owner.box : null);
     w.observer.observe(w.canvas, { box: "device-pixel-content-box" });
     const first = w.controls.find((c) => c.element.tabIndex >= 0);
     if (focusFirst && first) first.element.focus(); else w.box.focus();
@@ -259,6 +275,7 @@ const PeloraPage = (() => {
     if (!w) return;
     closeMenu(w, false);
     w.observer.disconnect();
+    PeloraFit.forget(w.box);
     w.box.remove();
     windows.delete(id);
     if (w.owner) {
@@ -440,6 +457,29 @@ const PeloraPage = (() => {
     document.getElementById("pelora-restart").focus();
   }
 
+  // --- An abort of the module ----------------------------------------------
+
+  // The module found no memory for what it needed (its allocator's last
+  // word before it aborts): the reason names the size it was drawing for.
+  let abortReason = null;
+  function outOfMemory() {
+    const sizes = [...windows.values()].map((w) => w.size);
+    const [width, height] = sizes.reduce((a, b) => (b[0] * b[1] > a[0] * a[1] ? b : a), [0, 0]);
+    abortReason = abortReason || pageTexts.outOfMemory(width, height);
+  }
+
+  // The module has aborted and runs no more: the ended page with why, once.
+  let abortShown = false;
+  function aborted(what) {
+    if (abortShown) return;
+    abortShown = true;
+    for (const w of windows.values()) closeMenu(w, false);
+    const reason = document.getElementById("pelora-ended-reason");
+    reason.textContent = abortReason || pageTexts.fault(what || "abort()");
+    reason.hidden = false;
+    ended();
+  }
+
   return { setFontMetrics, nextEvent, measureFont, open, clientSize, addControl, show, close, present, setPicture, announce,
-           openMenu, beep, language, setLanguage, ended };
+           openMenu, beep, language, setLanguage, ended, outOfMemory, aborted };
 })();

@@ -4,7 +4,13 @@
 "use strict";
 
 (async () => {
+  if (PeloraFraming.byAnotherOrigin()) {
+    PeloraFraming.refuse();
+    return;
+  }
   document.getElementById("pelora-restart").addEventListener("click", () => location.reload());
+  // The page's own files kept for a start without the network.
+  if ("serviceWorker" in navigator) navigator.serviceWorker.register("service-worker.js");
 
   // A module with one function, () -> v128, whose body is i8x16.splat of 0.
   const simdProbe = Uint8Array.of(
@@ -28,5 +34,12 @@
     script.onerror = reject;
     document.head.append(script);
   });
-  await createPelora({ page: PeloraPage });
+  // An abort of the module (out of memory, a fault) ends the page with its reason.
+  addEventListener("unhandledrejection", (e) => {
+    if (e.reason instanceof WebAssembly.RuntimeError) PeloraPage.aborted(e.reason.message);
+  });
+  addEventListener("error", (e) => {
+    if (e.error instanceof WebAssembly.RuntimeError) PeloraPage.aborted(e.error.message);
+  });
+  await createPelora({ page: PeloraPage, onAbort: (what) => PeloraPage.aborted(String(what ?? "")) });
 })();

@@ -2,7 +2,9 @@
 // the beep and the user's language.
 #include <emscripten/emscripten.h>
 
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <span>
 
 #include "platform/native_window.h"
@@ -17,7 +19,20 @@ EM_JS(void, pelora_page_ended, (int status), { Module.page.ended(status); });
 EM_JS(void, pelora_page_beep, (), { Module.page.beep(); });
 EM_JS(void, pelora_page_language, (char* tag, int size), { stringToUTF8(Module.page.language(), tag, size); });
 EM_JS(void, pelora_page_set_language, (const char* tag), { Module.page.setLanguage(UTF8ToString(tag)); });
+EM_JS(void, pelora_page_out_of_memory, (), { Module.page.outOfMemory(); });
 // clang-format on
+
+namespace {
+
+// The allocator found no memory (the module's memory can grow no further):
+// the page is told, for the ended page's reason, and the module aborts, as
+// it would without this, since nothing here can go on without it.
+[[noreturn]] void OutOfMemory() {
+  pelora_page_out_of_memory();
+  std::abort();
+}
+
+}  // namespace
 
 namespace native {
 
@@ -26,6 +41,7 @@ int Run(int, char**, const std::function<bool()>& start) {
   // When the start-up hook returns, the program has ended.
   // The page speaks the language the program's own texts are in.
   pelora_page_set_language(UserLanguage() == kLanguageJapanese ? "ja" : "en");
+  std::set_new_handler(OutOfMemory);
   start();
   pelora_page_ended(0);
   return 0;
