@@ -207,5 +207,49 @@ class DeviceTest(DeviceCase):
             self.settle_and_check(self.pattern, turn)
 
 
+class RatioChangeTest(PageCase):
+    """The window moved to screens of other ratios while it runs, as the
+    DevTools protocol's emulated device scale factor moves it: after each
+    change the canvas covers the client area's device pixels at the new
+    ratio, every one of them right, and the picture's element (what a screen
+    reader is given) over the new square, with no Render. Each screen has a
+    size of its own, as real ones do: Chromium's emulation tells the page's
+    media queries of a new ratio only with a new size."""
+
+    SCREENS = ((1000, 800, 2), (1280, 1024, 1.5), (1920, 1080, 3), (1100, 850, 1.25), (1000, 800, 1),
+               (1280, 720, 2))
+
+    def setUp(self):
+        self.browser = Browser(1, self.language, before_load=self.before_load)
+        self.addCleanup(self.browser.close)
+        self.load()
+
+    def move_to(self, width, height, ratio):
+        self.browser.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": False})
+        wait_until(lambda: self.js("return devicePixelRatio") == ratio, f"the ratio {ratio}")
+        self.settle()
+
+    def assert_square(self, source, what):
+        side = self.assert_picture(source, what)
+        width, height, ratio = self.js("const c = document.querySelector('.pelora-canvas');"
+                                       " return [c.width, c.height, devicePixelRatio]")
+        self.assertEqual(image_area(width, height, round(ratio * DEFAULT_DPI))[2], side)
+        left, top, _ = image_area(width, height, round(ratio * DEFAULT_DPI))
+        placed = self.js("const c = document.querySelector('.pelora-client').getBoundingClientRect();"
+                         " const p = document.querySelector('.pelora-picture').getBoundingClientRect();"
+                         " return [p.left - c.left, p.top - c.top, p.width, p.height].map(v => v * devicePixelRatio)")
+        self.assertEqual([round(v) for v in placed], [left, top, side, side], f"{what}: the picture's extents")
+
+    def test_ratio_changes_while_running(self):
+        for screen in self.SCREENS:
+            self.move_to(*screen)
+            self.assert_square(self.pattern, f"the pattern after a move to {screen}")
+        self.render()
+        for screen in self.SCREENS[2:4]:
+            self.move_to(*screen)
+            self.assert_square(self.scene, f"the render after a move to {screen}")
+
+
 if __name__ == "__main__":
     unittest.main()

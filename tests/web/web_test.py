@@ -135,7 +135,8 @@ class PageCase(unittest.TestCase):
             if abs(width - css[0] * ratio) > 1 or abs(height - css[1] * ratio) > 1:
                 return False
             side = image_area(width, height, round(ratio * zoom * DEFAULT_DPI))[2]
-            return abs(picture * ratio - side) < 0.01
+            # Layout places the picture in 64ths of a CSS pixel.
+            return abs(picture * ratio - side) <= ratio / 64
         wait_until(settled, "the module's paint at the new size")
 
     def active_text(self):
