@@ -153,8 +153,8 @@ const PeloraPage = (() => {
     box.append(client);
     Object.assign(w, { client, canvas, context: canvas.getContext("2d"), picture, description, live });
 
-    // The device pixels the canvas covers; the first size once shown, then
-    // every change of size or ratio.
+    // The device pixels of the client area, which the canvas covers; the
+    // first size once shown, then every change of size or ratio.
     w.observer = new ResizeObserver((entries) => {
       for (const entry of entries) {
         const [width, height, ratio] = devicePixels(entry);
@@ -206,8 +206,8 @@ const PeloraPage = (() => {
     query.addEventListener("change", () => {
       if (!windows.has(w.id)) return;
       watchRatio(w);
-      w.observer.unobserve(w.canvas);
-      w.observer.observe(w.canvas, { box: "device-pixel-content-box" });
+      w.observer.unobserve(w.client);
+      w.observer.observe(w.client, { box: "device-pixel-content-box" });
     }, { once: true });
   }
 
@@ -216,7 +216,19 @@ const PeloraPage = (() => {
     w.size = [width, height, dpi];
     w.canvas.width = width;
     w.canvas.height = height;
+    w.canvas.style.width = w.canvas.style.height = "";  // the whole client area
     post(kResize, w.id, width, height, dpi);
+  }
+
+  // The module's surface is smaller than the client area (the largest it
+  // makes): the canvas is that surface, over the client area's top left.
+  function boundCanvas(id, width, height) {
+    const w = windows.get(id);
+    const ratio = w.size[2] / kDefaultDpi;
+    w.canvas.width = width;
+    w.canvas.height = height;
+    w.canvas.style.width = `${width / ratio}px`;
+    w.canvas.style.height = `${height / ratio}px`;
   }
 
   // The client area's size before the window is shown (and measured): its
@@ -265,7 +277,7 @@ const PeloraPage = (() => {
     w.box.hidden = false;
     // Within the viewport; an owned window centred over its owner.
     PeloraFit.follow(w.box, w.owner ? w.owner.box : null);
-    w.observer.observe(w.canvas, { box: "device-pixel-content-box" });
+    w.observer.observe(w.client, { box: "device-pixel-content-box" });
     const first = w.controls.find((c) => c.element.tabIndex >= 0);
     if (focusFirst && first) first.element.focus(); else w.box.focus();
   }
@@ -481,5 +493,5 @@ const PeloraPage = (() => {
   }
 
   return { setFontMetrics, nextEvent, measureFont, open, clientSize, addControl, show, close, present, setPicture, announce,
-           openMenu, beep, language, setLanguage, ended, outOfMemory, aborted };
+           openMenu, beep, language, setLanguage, ended, outOfMemory, aborted, boundCanvas };
 })();

@@ -36,6 +36,9 @@ EM_JS(void, pelora_page_announce, (int id, const char* name, const char* descrip
 EM_JS(void, pelora_page_open_menu, (int id, const char* items, int x, int y, int fromKeyboard), {
   Module.page.openMenu(id, UTF8ToString(items), x, y, fromKeyboard);
 });
+EM_JS(void, pelora_page_bound_canvas, (int id, int width, int height), {
+  Module.page.boundCanvas(id, width, height);
+});
 EM_JS(void, pelora_page_client_size, (int id, int* size), {
   const s = Module.page.clientSize(id);
   HEAP32[size >> 2] = s[0];
@@ -158,8 +161,14 @@ void CWebWindow::SetIcon(IconHandle, bool) {
 }
 
 void CWebWindow::Resize(int width, int height, int dpi) {
-  width = std::max(width, 0);
-  height = std::max(height, 0);
+  // A client area past the largest surface gets that surface, at its top
+  // left; the page's canvas covers that much of it.
+  const PixelSize bounded = SurfaceBound({width, height});
+  if (bounded.width != width || bounded.height != height) {
+    pelora_page_bound_canvas(m_nId, bounded.width, bounded.height);
+  }
+  width = bounded.width;
+  height = bounded.height;
   m_nDpi = dpi > 0 ? dpi : kDefaultDpi;
   if (width == m_nWidth && height == m_nHeight) return;
   // The old pixels stay where the two sizes overlap, as a window's do.
