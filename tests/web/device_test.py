@@ -163,6 +163,24 @@ class DeviceTest(DeviceCase):
                                  " const r = b.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })"),
                          buttons, "the dialog's layout as it was")
 
+        if not fits:
+            # Pressed at the bottom of the maximised client area: the menu
+            # moves up to stay within the viewport, its last item under the
+            # finger, and the lift chooses nothing.
+            self.key_event("Escape", "Escape", 27)
+            wait_until(lambda: self.menu() is None, "the menu closed")
+            press = (x, height - 4)
+            self.touch("touchStart", *press)
+            wait_until(self.menu, "the window menu by a long press at the bottom")
+            last = self.js("return [...document.querySelectorAll('[role=menuitem]')].pop().getBoundingClientRect()"
+                           ".toJSON()")
+            self.assertTrue(last["top"] <= press[1] < last["bottom"], f"the last item {last} under {press}")
+            self.touch("touchEnd")
+            # A choice closes the menu at once, in the page: after a frame
+            # and a task past the lift, any click of it has come.
+            self.browser.driver.execute_async_script("requestAnimationFrame(() => setTimeout(arguments[0]))")
+            self.assertIsNotNone(self.menu(), "the lift chose nothing: the menu still open")
+
         # Its last item, tapped: the About box, within the viewport; its OK
         # tapped closes it.
         self.tap(self.browser.driver.find_elements(By.CSS_SELECTOR, "[role=menuitem]")[-1])
