@@ -170,7 +170,9 @@ const PeloraPage = (() => {
     canvas.addEventListener("mousedown", (e) => e.preventDefault());
     // The window menu by a right click or a long press, where it is.
     const openMenuAt = (x, y, target) => {
-      if (!target.closest("button")) post(kOpenMenu, id, Math.round(x), Math.round(y), 0);
+      if (target.closest("button")) return false;
+      post(kOpenMenu, id, Math.round(x), Math.round(y), 0);
+      return true;
     };
     client.addEventListener("contextmenu", (e) => {
       e.preventDefault();  // the buttons swallow right clicks

@@ -10,7 +10,8 @@ const PeloraTouch = (() => {
   const kSlop = 10;  // CSS pixels a held finger may wander
 
   // Calls open(x, y, target) once for each long press on `element`, at the
-  // press in CSS pixels of the viewport.
+  // press in CSS pixels of the viewport; open() says whether it opened
+  // anything there (a press on a button opens nothing, and then clicks it).
   function onLongPress(element, open) {
     let press = null;  // the finger down now: { x, y, target, timer, opened }
     const stop = () => { if (press) clearTimeout(press.timer); };
@@ -22,8 +23,7 @@ const PeloraTouch = (() => {
       press = { x: e.clientX, y: e.clientY, target: e.target, opened: false };
       const held = press;
       held.timer = setTimeout(() => {
-        held.opened = true;
-        open(held.x, held.y, held.target);
+        held.opened = open(held.x, held.y, held.target);
       }, kHoldMs);
     });
     element.addEventListener("pointermove", (e) => {
