@@ -215,14 +215,18 @@ class DeviceTest(DeviceCase):
         self.assertFalse(self.ended())
 
     def test_turned_while_running(self):
-        # Turned and back: the dialog follows the viewport each time, its
-        # square exact with no Render.
+        # Turned and back, then a split screen's half as wide, a viewport as
+        # large as a desktop's, and the device's own again: the dialog
+        # follows the viewport each time, maximised or restored, its square
+        # exact with no Render.
         self.settle_and_check(self.pattern, "at start")
-        for turn in ("turned", "turned back"):
-            self.size = self.size[::-1]
+        own = self.size
+        for what, size in (("turned", own[::-1]), ("turned back", own), ("half the width", (own[0] // 2, own[1])),
+                           ("a desktop's viewport", (1280, 800)), ("the device's own again", own)):
+            self.size = size
             self.emulate(*self.size)
-            wait_until(lambda: self.js("return innerWidth") == self.size[0], f"the viewport {turn}")
-            self.settle_and_check(self.pattern, turn)
+            wait_until(lambda: self.js("return [innerWidth, innerHeight]") == list(self.size), f"the viewport {what}")
+            self.settle_and_check(self.pattern, what)
 
 
 class RatioChangeTest(PageCase):
