@@ -7,6 +7,7 @@ unpacked elsewhere, configured with every part on and built."""
 
 import datetime
 import hashlib
+import json
 import os
 import re
 import subprocess
@@ -94,10 +95,16 @@ class DistTest(unittest.TestCase):
             self.assertIsNone(archive.testzip())
             names = {i.filename[len(prefix):] for i in archive.infolist() if i.filename.startswith(prefix)}
             self.assertEqual(len(names), len(archive.infolist()), "every member under the one folder")
-            for name in ("index.html", "start.js", "page.js", "page.css", "pelora.svg", "pelora.js", "pelora.wasm",
+            for name in ("index.html", "start.js", "page.js", "page.css", "framing.js", "fit.js", "touch.js",
+                         "pelora.webmanifest", "service-worker.js", "pelora.svg", "pelora.js", "pelora.wasm",
                          "pelora-nosimd.js", "pelora-nosimd.wasm", "fonts/pelora-dialog-gothic.woff",
                          "fonts/metrics.json", "fonts/IPA_Font_License.txt", "fonts/README.txt", "LICENSE.txt"):
                 self.assertIn(name, names)
+            # The service worker keeps every file of the page (the licence
+            # beside it is no file of the page).
+            worker = archive.read(prefix + "service-worker.js").decode("utf-8")
+            kept = json.loads(re.search(r"const kFiles = (\[.*\]);", worker).group(1))
+            self.assertEqual(sorted(kept), sorted(names - {"service-worker.js", "LICENSE.txt"}))
             for wasm in ("pelora.wasm", "pelora-nosimd.wasm"):
                 self.assertEqual(archive.read(prefix + wasm)[:4], b"\0asm", wasm)
             page = archive.read(prefix + "index.html").decode("utf-8")
