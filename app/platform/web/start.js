@@ -1,6 +1,8 @@
 // Starts Pelora once the dialog font is there (the dialogs are laid out in
 // its metrics), with the module built for WebAssembly's SIMD where the
-// browser validates a SIMD instruction, else the one built without.
+// browser validates a SIMD instruction, else the one built without; not at
+// all inside another origin's frame. Registers the service worker, and
+// shows the ended page with the reason if the module aborts.
 "use strict";
 
 (async () => {
@@ -9,8 +11,9 @@
     return;
   }
   document.getElementById("pelora-restart").addEventListener("click", () => location.reload());
-  // The page's own files kept for a start without the network.
-  if ("serviceWorker" in navigator) navigator.serviceWorker.register("service-worker.js");
+  // The page's own files kept for a start without the network; without the
+  // worker (a server that lacks it) the page works as well, online.
+  if ("serviceWorker" in navigator) navigator.serviceWorker.register("service-worker.js").catch(() => {});
 
   // A module with one function, () -> v128, whose body is i8x16.splat of 0.
   const simdProbe = Uint8Array.of(
