@@ -175,7 +175,7 @@ const PeloraPage = (() => {
       return true;
     };
     client.addEventListener("contextmenu", (e) => {
-      e.preventDefault();  // the buttons swallow right clicks
+      e.preventDefault();  // never the browser's menu; on a button, none at all
       openMenuAt(e.clientX, e.clientY, e.target);
     });
     PeloraTouch.onLongPress(client, openMenuAt);
@@ -183,9 +183,9 @@ const PeloraPage = (() => {
     document.getElementById("pelora-desktop").append(box);
   }
 
-  // The device pixels an observed canvas covers, and the device pixels per
-  // CSS pixel: the page's ratio times any zoom of the page's style. The
-  // browser's count of the canvas's device pixels is exact where the two
+  // The device pixels of an observed client area, and the device pixels
+  // per CSS pixel: the page's ratio times any zoom of the page's style. The
+  // browser's count of the area's device pixels is exact where the two
   // agree (to within the one pixel a fractional ratio rounds); where the
   // ratio is not the screen's (DevTools' device emulation, whose count stays
   // that of the real screen) the pixels are the CSS size at the ratio.
