@@ -18,8 +18,10 @@ class PageServer:
         self.address = None
 
     def __enter__(self):
+        # Its errors (a connection the browser drops) are of no interest,
+        # and unread they could fill a pipe and stop it.
         self.process = subprocess.Popen([sys.executable, SERVE_WEB, "0", self.folder],
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         line = self.process.stdout.readline()
         if not line.startswith("Pelora: http://"):
             self.__exit__()
@@ -31,7 +33,6 @@ class PageServer:
         self.process.kill()
         self.process.wait()
         self.process.stdout.close()
-        self.process.stderr.close()
 
     def url(self, path=""):
         return self.address + path
