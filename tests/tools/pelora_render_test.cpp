@@ -7,7 +7,11 @@
 #include <linux/fs.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/sysmacros.h>
@@ -18,6 +22,8 @@
 #include <QByteArray>
 #include <QImage>
 #include <cstdint>
+#include <cstdio>
+#include <iostream>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -1000,3 +1006,201 @@ TEST_F(PeloraRenderTest, KilledRunWithoutUnnamedFilesLeavesAHiddenFileALaterRunL
 }
 
 }  // namespace
+
+namespace {
+
+// What a shell command prints, or nothing when it fails.
+std::optional<std::string> CommandOutput(const std::string& command) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  return ::pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
+}
+
+bool HaveAclAndAttributeTools() {
+  return CommandOutput("command -v setfacl getfacl setfattr getfattr >/dev/null").has_value();
+}
+constexpr const char* kNoAclTools =
+    "needs setfacl and getfacl (package acl), setfattr and getfattr (package attr)";
+
+// A file's POSIX ACL and every extended attribute it has, with its value,
+// as getfacl and getfattr read them.
+std::string AclAndAttributes(const fs::path& path) {
+  const std::string quoted = "'" + path.string() + "'";
+  return CommandOutput("getfacl --absolute-names --numeric --omit-header -- " + quoted +
+                       " && getfattr --absolute-names --dump --match=- --encoding=hex -- " +
+                       quoted)
+      .value_or("(getfacl or getfattr failed)");
+}
+
+}  // namespace
+
+// A replacement keeps the old file's ACL and extended attributes, as they
+// were set from outside (setfacl, setfattr), and gains none: not the
+// folder's default ACL either.
+TEST_F(PeloraRenderTest, ReplacedFileKeepsItsAclAndExtendedAttributes) {
+  if (!HaveAclAndAttributeTools()) GTEST_SKIP() << kNoAclTools;
+  struct Case {
+    const char* name;
+    const char* setup;  // shell commands on "$F", the file, and "$D", its folder
+    bool needs_root;
+    bool unprivileged;  // the tool runs as the unprivileged user, the file theirs
+  };
+  const Case cases[] = {
+      {"AclWithANamedUserAndNoGroup",
+       "setfacl -m u:nobody:rw-,g::---,o::--- \"$F\" && setfattr -n user.note -v kept \"$F\"",
+       false, false},
+      {"TrustedAndSecurityAttributes",
+       "setfattr -n trusted.note -v 1 \"$F\" && setfattr -n security.note -v 2 \"$F\" && "
+       "setfacl -m g:nogroup:r-- \"$F\"",
+       true, false},
+      {"NoAclInAFolderWithADefaultAcl", "setfacl -d -m u:nobody:rwx,g::rwx,o::rwx \"$D\"", false,
+       false},
+      {"CallersOwnFileWithAnAcl",
+       "setfacl -m u:root:r--,o::--- \"$F\" && "
+       "setfattr -n user.note -v theirs \"$F\"",
+       true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_root && !IsRoot()) continue;
+    const fs::path folder = work_ / c.name;
+    fs::create_directory(folder);
+    WriteFile(folder / "out.png", kOld);
+    if (c.unprivileged && IsRoot()) {
+      GiveToCaller(folder);
+      GiveToCaller(folder / "out.png");
+    }
+    const std::string setup = "F='" + (folder / "out.png").string() + "' D='" + folder.string() +
+                              "'; " + c.setup;
+    if (!CommandOutput(setup)) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": the file system takes no such ACL or attribute\n";
+      continue;
+    }
+    const std::string before = AclAndAttributes(folder / "out.png");
+    const std::optional<Metadata> metadata = MetadataOf(folder / "out.png");
+
+    const Result r = Run({.name = c.name,
+                          .args = {std::string(c.name) + "/out.png"},
+                          .unprivileged = c.unprivileged});
+
+    ASSERT_EQ(0, r.tool.status) << r.err;
+    ExpectImage(Image::kScenePng, ReadFile(folder / "out.png"), "out.png");
+    EXPECT_EQ(before, AclAndAttributes(folder / "out.png"));
+    EXPECT_EQ(metadata, MetadataOf(folder / "out.png"));
+  }
+}
+
+// A new file gets what the shell's ">" gives one in the same folder: the
+// umask's mode, or the folder's default ACL, which the umask does not
+// touch.
+TEST_F(PeloraRenderTest, NewFileGetsWhatTheShellsRedirectionGives) {
+  if (!HaveAclAndAttributeTools()) GTEST_SKIP() << kNoAclTools;
+  struct Case {
+    const char* name;
+    mode_t umask;
+    const char* setup;  // shell commands on "$D", the folder
+  };
+  const Case cases[] = {
+      {"Umask022", 022, ":"},
+      {"Umask077", 077, ":"},
+      {"DefaultAclWithoutGroupOrOthers", 022, "setfacl -m d:u::rw-,d:g::---,d:o::--- \"$D\""},
+      {"DefaultAclWithANamedUser", 077, "setfacl -m d:u::rw-,d:u:nobody:rw-,d:g::r--,d:o::r-- \"$D\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = work_ / c.name;
+    fs::create_directory(folder);
+    if (!CommandOutput("D='" + folder.string() + "'; " + c.setup)) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": the file system takes no default ACL\n";
+      continue;
+    }
+    const mode_t old_mask = ::umask(c.umask);  // inherited by the shell and the tool
+    const bool shell_wrote = CommandOutput(": > '" + (folder / "shell.png").string() + "'").has_value();
+    const Result r = Run({.name = c.name, .args = {std::string(c.name) + "/out.png"}});
+    ::umask(old_mask);
+
+    ASSERT_TRUE(shell_wrote);
+    ASSERT_EQ(0, r.tool.status) << r.err;
+    struct stat shell {};
+    struct stat tool {};
+    ASSERT_EQ(0, ::stat((folder / "shell.png").c_str(), &shell));
+    ASSERT_EQ(0, ::stat((folder / "out.png").c_str(), &tool));
+    EXPECT_EQ(shell.st_mode, tool.st_mode);
+    const auto acl = [](const fs::path& path) {
+      return CommandOutput("getfacl --absolute-names --numeric --omit-header -- '" + path.string() + "'");
+    };
+    EXPECT_EQ(acl(folder / "shell.png"), acl(folder / "out.png"));
+  }
+}
+
+// /proc/PID/fd/N of a deleted file is that file, as the kernel reaches
+// it, not a new file named by the link's text ("gone.ppm (deleted)").
+TEST_F(PeloraRenderTest, ProcFdOfADeletedFileIsThatFile) {
+  const fs::path gone = work_ / "gone.ppm";
+  const int fd = ::open(gone.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  ASSERT_LE(0, fd);
+  ASSERT_EQ(static_cast<ssize_t>(std::strlen(kOld)), ::write(fd, kOld, std::strlen(kOld)));
+  fs::remove(gone);
+  const std::string name = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
+
+  const Result r = Run({.name = "", .args = {"--format=ppm", name}});
+
+  EXPECT_EQ(0, r.tool.status) << r.err;
+  std::string bytes(2 << 20, '\0');
+  const ssize_t n = ::pread(fd, bytes.data(), bytes.size(), 0);
+  ::close(fd);
+  ASSERT_LE(0, n);
+  bytes.resize(static_cast<std::size_t>(n));
+  ExpectImage(Image::kScenePpm, bytes, "the deleted file");
+  EXPECT_EQ(std::set<std::string>{}, Entries()) << "a file was made by the link's text";
+}
+
+// /proc/PID/root of a process in another mount namespace leads into that
+// namespace's tree (here a tmpfs of its own over a folder), not the
+// caller's folder of the same path.
+TEST_F(PeloraRenderTest, ProcPidRootIsTheOtherMountNamespacesTree) {
+  if (!IsRoot()) GTEST_SKIP() << "another mount namespace needs root: run the tests as root";
+  const fs::path inside = work_ / "ns";
+  fs::create_directory(inside);
+  int ready[2];
+  int hold[2];
+  ASSERT_EQ(0, ::pipe(ready));
+  ASSERT_EQ(0, ::pipe(hold));
+  const pid_t other = ::fork();
+  ASSERT_LE(0, other);
+  if (other == 0) {
+    ::close(ready[0]);
+    ::close(hold[1]);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    int error = 0;
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("pelora-test", inside.c_str(), "tmpfs", 0, "size=8m") != 0) {
+      error = errno;
+    }
+    (void)!::write(ready[1], &error, sizeof error);
+    char byte;
+    while (::read(hold[0], &byte, 1) > 0) {
+    }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(hold[0]);
+  int error = -1;
+  const bool told = ::read(ready[0], &error, sizeof error) == sizeof error;
+  ::close(ready[0]);
+  const std::string name = "/proc/" + std::to_string(other) + "/root" + (inside / "out.png").string();
+  Result r;
+  if (told && error == 0) r = Run({.name = "", .args = {name}});
+  const std::string theirs = ReadFile(name);
+  ::close(hold[1]);
+  ::waitpid(other, nullptr, 0);
+  if (!told || error != 0) GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(error);
+
+  EXPECT_EQ(0, r.tool.status) << r.err;
+  ExpectImage(Image::kScenePng, theirs, "the other namespace's out.png");
+  EXPECT_EQ(std::set<std::string>{"ns"}, Entries()) << "the caller's own folder was written";
+}
