@@ -16,10 +16,39 @@ namespace {
 // Writing to a file drops its capabilities, so a replacement does too.
 constexpr std::string_view kCapabilities = "security.capability";
 
+// Calls read(buffer, size) with a buffer of the size read(nullptr, 0) asks
+// for, into *out, again if the value grew meanwhile. False, with errno set,
+// when it fails.
+template <typename Read>
+bool Fetch(std::string* out, Read read) {
+  for (;;) {
+    const ssize_t size = read(nullptr, 0);
+    if (size < 0) return false;
+    out->assign(static_cast<std::size_t>(size), '\0');
+    const ssize_t n = read(out->data(), out->size());
+    if (n >= 0 && static_cast<std::size_t>(n) <= out->size()) {  // an empty buffer gets the size
+      out->resize(static_cast<std::size_t>(n));
+      return true;
+    }
+    if (n < 0 && errno != ERANGE) return false;
+  }
+}
+
+// The names of a list of extended attributes, as listxattr gives it.
+std::set<std::string> Names(const std::string& list) {
+  std::set<std::string> names;
+  for (std::size_t at = 0; at < list.size();) {
+    const std::string name = list.c_str() + at;
+    names.insert(name);
+    at += name.size() + 1;
+  }
+  return names;
+}
+
 // Reads a file's extended attributes: by the name /proc gives its open
-// entry (which needs no read permission, as listing an O_PATH descriptor
-// would), or, where /proc is not mounted, through a descriptor open for
-// reading on the same file.
+// entry (the O_PATH descriptor itself cannot be read from, and the name
+// needs no read permission on the file to list), or, where /proc is not
+// mounted, through a descriptor open for reading on the same file.
 class AttributeReader {
  public:
   explicit AttributeReader(const OldFile& old) : path_(ProcPath(old.entry)) {
@@ -41,18 +70,14 @@ class AttributeReader {
       errno = error_;
       return false;
     }
-    std::string buffer;
-    if (!Fetch(&buffer, [&](char* data, size_t size) {
+    std::string list;
+    if (!Fetch(&list, [&](char* data, size_t size) {
           return path_.empty() ? ::flistxattr(readable_.get(), data, size)
                                : ::listxattr(path_.c_str(), data, size);
         })) {
       return false;
     }
-    for (std::size_t at = 0; at < buffer.size();) {
-      const std::string name = buffer.c_str() + at;
-      names->insert(name);
-      at += name.size() + 1;
-    }
+    *names = Names(list);
     return true;
   }
   bool Get(const std::string& name, std::string* value) const {
@@ -63,23 +88,6 @@ class AttributeReader {
   }
 
  private:
-  // Calls read with a buffer of the size it asks for, again if the value
-  // grew meanwhile.
-  template <typename Read>
-  static bool Fetch(std::string* out, Read read) {
-    for (;;) {
-      const ssize_t size = read(nullptr, 0);
-      if (size < 0) return false;
-      out->assign(static_cast<std::size_t>(size), '\0');
-      const ssize_t n = read(out->data(), out->size());
-      if (n >= 0) {
-        out->resize(static_cast<std::size_t>(n));
-        return true;
-      }
-      if (errno != ERANGE) return false;
-    }
-  }
-
   std::string path_;
   Descriptor readable_;
   int error_ = 0;  // why neither way is open
@@ -117,11 +125,11 @@ std::string KeepExtendedAttributes(const OldFile& old, int fresh) {
     }
   }
 
-  std::string buffer(65536, '\0');
-  const ssize_t size = ::flistxattr(fresh, buffer.data(), buffer.size());
-  for (ssize_t at = 0; at < size;) {
-    const std::string name = buffer.c_str() + at;
-    at += static_cast<ssize_t>(name.size()) + 1;
+  std::string list;
+  if (!Fetch(&list, [&](char* data, size_t size) { return ::flistxattr(fresh, data, size); })) {
+    return Reason(errno);
+  }
+  for (const std::string& name : Names(list)) {
     if (!names.contains(name) && ::fremovexattr(fresh, name.c_str()) != 0 && errno != ENODATA) {
       return Refusal(name, errno);
     }

@@ -387,8 +387,14 @@ std::string ReplaceFile(const Place& place, std::span<const std::uint8_t> data) 
     ok = false;
     refusal = kChangedMeanwhile;
   }
+  // A named file is closed before its rename, so that a failure to close
+  // fails the write; an unnamed one stays open until it has its name, its
+  // bytes made safe by fsync, so that nothing but the rename comes between
+  // its naming and its place.
+  const bool unnamed = temp.name.empty();
+  if (!unnamed) CloseKeepingFirstError(temp.fd.release(), &ok, &error);
   bool at_the_name = false;  // the new file is at place's name
-  if (ok && temp.name.empty()) {
+  if (ok && unnamed) {
     if (replacing) {  // a hidden name, to be renamed over place's
       const int named = TakeHiddenName(&temp.name, [&](const char* name) {
         return NameUnnamed(temp.fd.get(), folder, name) == 0 ? 0 : -1;
@@ -402,14 +408,12 @@ std::string ReplaceFile(const Place& place, std::span<const std::uint8_t> data) 
     }
     ok = error == 0;
   }
-  CloseKeepingFirstError(temp.fd.release(), &ok, &error);
   if (ok && !at_the_name) {
     error = RenameInto(place, temp.name);
     ok = error == 0;
     if (error == EEXIST) refusal = kChangedMeanwhile;
   }
   if (!ok && !temp.name.empty()) ::unlinkat(folder, temp.name.c_str(), 0);
-  if (!ok && at_the_name) ::unlinkat(folder, place.name.c_str(), 0);
   g_temp_name = nullptr;
   if (ok) {
     held.HoldToTheEnd();
@@ -420,19 +424,12 @@ std::string ReplaceFile(const Place& place, std::span<const std::uint8_t> data) 
 
 // Opens the file the lookup found, with flags: through /proc/self/fd, which
 // reaches that very file whatever its name holds now, or, where /proc is not
-// mounted, by its name, not followed, and only if that is still the file.
-// Not valid, with errno set, when it cannot be opened (ESTALE: changed).
+// mounted, by its name, not followed. Not valid, with errno set, when it
+// cannot be opened.
 Descriptor Reopen(const Place& place, int flags) {
   Descriptor fd(::open(ProcPath(place.entry.get()).c_str(), flags | O_CLOEXEC));
   if (fd.valid() || errno != ENOENT || !place.named) return fd;
-  fd = Descriptor(::openat(place.folder.get(), place.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
-  struct stat st;
-  if (fd.valid() && (::fstat(fd.get(), &st) != 0 || !SameFile(st, place.st))) {
-    errno = ESTALE;
-    return {};
-  }
-  if (!fd.valid() && errno == ELOOP) errno = ESTALE;  // a link now
-  return fd;
+  return Descriptor(::openat(place.folder.get(), place.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
 }
 
 // What another user's named pipe or device in a shared folder is.
@@ -457,9 +454,11 @@ std::string WriteInPlace(const Place& place, std::span<const std::uint8_t> data)
   Descriptor fd = Reopen(place, flags);
   if (!fd.valid()) {
     if (errno == ENXIO && S_ISFIFO(st.st_mode)) return kNoReader;
-    if (errno == ESTALE) return kChangedMeanwhile;
+    if (errno == ELOOP) return kChangedMeanwhile;  // a link now
     return Reason(errno == EPERM ? EACCES : errno);  // immutable or append-only: denied
   }
+  struct stat opened;
+  if (::fstat(fd.get(), &opened) != 0 || !SameFile(opened, st)) return kChangedMeanwhile;
   // Written as ">" writes: waiting while a pipe is full.
   const int status = ::fcntl(fd.get(), F_GETFL);
   if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) return Reason(errno);

@@ -3,7 +3,9 @@
 // (no temporary file, named or not), and the target is whole, either the
 // old file or the new image. Signals the tool catches are swept with
 // unnamed files (O_TMPFILE) and without them; SIGKILL, which nothing
-// catches, with them, on the test's own folder, a tmpfs and an ext4 image.
+// catches, with them, on the test's own folder, a tmpfs and an ext4 image,
+// where only the moment between a replacement's naming and its rename can
+// leave its hidden file, whole.
 
 #include <sched.h>
 #include <signal.h>
@@ -151,6 +153,7 @@ TEST_P(EndingSignalTest, NothingLeftAndTheTargetWhole) {
   run.interrupt = sweep.signal;
   run.interrupt_at = InterruptAt::kAfterDelay;
   int ended_by_signal = 0;
+  int killed_between_naming_and_rename = 0;
   for (int i = 1; i <= kRuns; ++i) {
     const bool replacing = i % 2 == 0;
     if (replacing) {
@@ -166,7 +169,21 @@ TEST_P(EndingSignalTest, NothingLeftAndTheTargetWhole) {
     ASSERT_TRUE(result.status == 0 || result.signal == sweep.signal)
         << "run " << i << ": status " << result.status << ": " << ReadFile(run.err_path);
     if (result.signal == sweep.signal) ++ended_by_signal;
-    const std::set<std::string> left = Entries();
+    std::set<std::string> left = Entries();
+    // SIGKILL, which nothing catches, may end a replacement between the
+    // complete file's naming and its rename, two calls in a row: that file,
+    // hidden and whole, is all it may leave.
+    if (sweep.signal == SIGKILL && replacing) {
+      for (auto name = left.begin(); name != left.end();) {
+        if (name->starts_with(".pelora-render-") && ReadFile(work_ / *name) == image) {
+          fs::remove(work_ / *name);
+          ++killed_between_naming_and_rename;
+          name = left.erase(name);
+        } else {
+          ++name;
+        }
+      }
+    }
     std::string listed;
     for (const std::string& name : left) listed += " " + name;
     ASSERT_TRUE(left.empty() || left == std::set<std::string>{"out.png"})
@@ -180,6 +197,7 @@ TEST_P(EndingSignalTest, NothingLeftAndTheTargetWhole) {
     }
   }
   RecordProperty("ended_by_signal", ended_by_signal);
+  RecordProperty("killed_between_naming_and_rename", killed_between_naming_and_rename);
 }
 
 // clang-format off
