@@ -432,9 +432,11 @@ Descriptor Reopen(const Place& place, int flags) {
   return Descriptor(::openat(place.folder.get(), place.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
 }
 
-// What another user's named pipe or device in a shared folder is.
+// Why another user's named pipe, socket or device in a shared folder is
+// refused.
 std::string NotWrittenInSharedFolder(const struct stat& st) {
-  return std::string("permission denied (a ") + (S_ISFIFO(st.st_mode) ? "named pipe" : "device") +
+  const char* kind = S_ISFIFO(st.st_mode) ? "named pipe" : S_ISSOCK(st.st_mode) ? "socket" : "device";
+  return std::string("permission denied (a ") + kind +
          " of another user's in a folder that everyone may write is not written to)";
 }
 
