@@ -152,6 +152,9 @@ int ReceiveDescriptor(int socket) {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);  // none ignored, as from a shell
   if (run.interrupt_ignored) ::signal(run.interrupt, SIG_IGN);
+  // No core file: SIGQUIT and SIGABRT would leave one in the tool's folder.
+  const rlimit no_core{0, 0};
+  if (::setrlimit(RLIMIT_CORE, &no_core) != 0) ::_exit(126);
   if (run.file_size_limit >= 0) {
     const auto size = static_cast<rlim_t>(run.file_size_limit);
     const rlimit limit{size, size};
