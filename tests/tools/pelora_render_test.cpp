@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sched.h>
@@ -308,10 +309,13 @@ class PeloraRenderTest : public ::testing::Test {
     return result;
   }
 
-  // Makes a named pipe and returns its reading end, with room for the whole
-  // image, so the tool can write it all and end; -1 on failure.
+  // Makes a named pipe (unless one is there) and returns its reading end,
+  // with room for the whole image, so the tool can write it all and end; -1
+  // on failure.
   static int OpenFifo(const fs::path& path) {
-    EXPECT_EQ(0, ::mkfifo(path.c_str(), 0644)) << std::strerror(errno);
+    if (!fs::is_fifo(fs::symlink_status(path))) {
+      EXPECT_EQ(0, ::mkfifo(path.c_str(), 0644)) << std::strerror(errno);
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
     EXPECT_LE(0, fd) << std::strerror(errno);
     if (fd >= 0) {
@@ -436,9 +440,24 @@ void CallersReadOnlyFile(const fs::path& work) {
 // The folder a sticky one that everyone may write, as /tmp is.
 void ShareFolder(const fs::path& work) { fs::permissions(work, fs::perms(01777)); }
 
-// The named pipe out.ppm another user's, as if they had made it there.
-void GiveThePipeToAnotherUser(const fs::path& work) {
-  ASSERT_EQ(0, ::lchown((work / "out.ppm").c_str(), Unprivileged().uid, Unprivileged().gid));
+// The folder shared, and the named pipe out.ppm made in it by another
+// user: by a process of the unprivileged user's, as root runs the tests.
+void AnotherUserMakesAPipe(const fs::path& work) {
+  ShareFolder(work);
+  const User other = Unprivileged();
+  const pid_t pid = ::fork();
+  ASSERT_LE(0, pid);
+  if (pid == 0) {
+    if (::chdir(work.c_str()) != 0 || ::setgroups(0, nullptr) != 0 ||
+        ::setresgid(other.gid, other.gid, other.gid) != 0 ||
+        ::setresuid(other.uid, other.uid, other.uid) != 0) {
+      ::_exit(1);
+    }
+    ::_exit(::mkfifo("out.ppm", 0666) == 0 ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user made no pipe";
 }
 
 // A Unix socket bound at work/out.ppm.
@@ -546,10 +565,10 @@ const Row kRows[] = {
     {.name = "FolderOwnersNamedPipeInASharedFolder",
      .arrange =
          [](const fs::path& work) {
-           ShareFolder(work);
            GiveToCaller(work);
+           AnotherUserMakesAPipe(work);
          },
-     .target = "out.ppm", .fifo = true, .then = GiveThePipeToAnotherUser, .needs_root = true,
+     .target = "out.ppm", .fifo = true, .needs_root = true,
      .args = {"out.ppm"}, .image = Image::kScenePpm, .kind = fs::file_type::fifo,
      .entries = {"out.ppm"}},
     // Names that are the caller's standard output, a file or a pipe,
@@ -710,18 +729,11 @@ const Row kRows[] = {
     // What is not a file is not waited on: another user's named pipe in a
     // shared folder is refused at once, with nothing handed over, whether
     // a program reads it or not; a pipe no program reads is one line.
-    {.name = "AnotherUsersNamedPipeInASharedFolder", .arrange = ShareFolder, .target = "out.ppm",
-     .fifo = true, .then = GiveThePipeToAnotherUser, .needs_root = true, .args = {"out.ppm"},
+    {.name = "AnotherUsersNamedPipeInASharedFolder", .arrange = AnotherUserMakesAPipe,
+     .target = "out.ppm", .fifo = true, .needs_root = true, .args = {"out.ppm"},
      .time_limit = 10, .status = 1, .err = kAnotherUsersPipe, .kind = fs::file_type::fifo,
      .entries = {"out.ppm"}},
-    {.name = "AnotherUsersNamedPipeNoOneReads",
-     .arrange =
-         [](const fs::path& work) {
-           ShareFolder(work);
-           ASSERT_EQ(0, ::mkfifo((work / "out.ppm").c_str(), 0666));
-           GiveThePipeToAnotherUser(work);
-         },
-     .target = "out.ppm", .needs_root = true, .args = {"out.ppm"}, .time_limit = 10, .status = 1,
+    {.name = "AnotherUsersNamedPipeNoOneReads", .arrange = AnotherUserMakesAPipe, .target = "out.ppm", .needs_root = true, .args = {"out.ppm"}, .time_limit = 10, .status = 1,
      .err = kAnotherUsersPipe, .kind = fs::file_type::fifo, .entries = {"out.ppm"}},
     {.name = "CallersNamedPipeNoOneReads",
      .arrange = [](const fs::path& work) { ASSERT_EQ(0, ::mkfifo((work / "out.ppm").c_str(), 0644)); },
