@@ -1,6 +1,12 @@
 #include "shown_text.h"
 
+#ifndef _WIN32
+#include <langinfo.h>
+#include <locale.h>
+#endif
+
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -36,12 +42,19 @@ std::size_t SequenceLength(std::string_view text, std::size_t at) {
   return length;
 }
 
-// Whether the well-formed sequence of length bytes at text[at] is a control
-// character: C0, DEL or C1 (U+0080 to U+009F, which is 0xC2 0x80..0x9F).
-bool IsControl(std::string_view text, std::size_t at, std::size_t length) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  if (length == 1) return lead < 0x20 || lead == 0x7F;
-  return length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) <= 0x9F;
+// Whether the well-formed sequence of length bytes at text[at] is shown
+// escaped: a control character (C0, DEL or C1, which is 0xC2 0x80..0x9F), a
+// bidirectional control or a line or paragraph separator (0xE2 0x80
+// 0xA8..0xAE is U+2028 to U+202E, 0xE2 0x81 0xA6..0xA9 U+2066 to U+2069),
+// or for a terminal that is not UTF-8, anything but ASCII.
+bool Escaped(std::string_view text, std::size_t at, std::size_t length, Terminal terminal) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  if (length == 1) return byte(0) < 0x20 || byte(0) == 0x7F;
+  if (terminal == Terminal::kEightBit) return true;
+  if (length == 2) return byte(0) == 0xC2 && byte(1) <= 0x9F;
+  if (length != 3 || byte(0) != 0xE2) return false;
+  return (byte(1) == 0x80 && byte(2) >= 0xA8 && byte(2) <= 0xAE) ||
+         (byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9);
 }
 
 void AppendEscaped(unsigned char byte, std::string* shown) {
@@ -53,12 +66,24 @@ void AppendEscaped(unsigned char byte, std::string* shown) {
 
 }  // namespace
 
-std::string ShownText(std::string_view text) {
+Terminal TerminalOfTheLocale() {
+#ifdef _WIN32
+  return Terminal::kUtf8;
+#else
+  const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  if (locale == static_cast<locale_t>(nullptr)) return Terminal::kEightBit;
+  const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
+  ::freelocale(locale);
+  return utf8 ? Terminal::kUtf8 : Terminal::kEightBit;
+#endif
+}
+
+std::string ShownText(std::string_view text, Terminal terminal) {
   std::string shown;
   shown.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t length = SequenceLength(text, at);
-    if (length == 0 || IsControl(text, at, length)) {
+    if (length == 0 || Escaped(text, at, length, terminal)) {
       // An ill-formed byte goes alone: the bytes after it are looked at
       // afresh, as the start of a character.
       const std::size_t escaped = length == 0 ? 1 : length;
@@ -72,4 +97,9 @@ std::string ShownText(std::string_view text) {
     }
   }
   return shown;
+}
+
+std::string ShownText(std::string_view text) {
+  static const Terminal terminal = TerminalOfTheLocale();
+  return ShownText(text, terminal);
 }

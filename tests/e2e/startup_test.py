@@ -54,6 +54,20 @@ class StartupErrorTest(unittest.TestCase):
         ("Wayland then X11 asked for, no runtime directory and no X server", None,
          {"QT_QPA_PLATFORM": "wayland;xcb", "XDG_RUNTIME_DIR": None, "DISPLAY": NO_SERVER},
          f"no Wayland compositor (XDG_RUNTIME_DIR is not set); no X server answers at DISPLAY={NO_SERVER}"),
+        # A value that would retitle or recolour the terminal is shown
+        # escaped: not one raw ESC byte reaches stderr.
+        ("a terminal's escapes in QT_QPA_PLATFORM", None,
+         {"QT_QPA_PLATFORM": "nonesuch\x1b[31m\x1b]2:pwned\x07"},
+         'the Qt platform plugin "nonesuch\\x1b[31m\\x1b]2" is not installed'),
+        ("a terminal's escapes in DISPLAY", None,
+         {"QT_QPA_PLATFORM": "xcb", "DISPLAY": f"{NO_SERVER}\x1b]0;pwned\x07"},
+         f"no X server answers at DISPLAY={NO_SERVER}\\x1b]0;pwned\\x07"),
+        ("a terminal's escapes in WAYLAND_DISPLAY", None,
+         {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "w\x1b[31m\u202e"},
+         "no Wayland compositor answers at WAYLAND_DISPLAY=w\\x1b[31m\\xe2\\x80\\xae"),
+        ("a terminal's escapes in XDG_RUNTIME_DIR", None,
+         {"QT_QPA_PLATFORM": "wayland", "XDG_RUNTIME_DIR": "run\x1b[2J"},
+         "no Wayland compositor (XDG_RUNTIME_DIR=run\\x1b[2J is not a full path)"),
     ]
 
     # name; the variables set; the line after "pelora: ". A setting is
@@ -104,6 +118,7 @@ class StartupErrorTest(unittest.TestCase):
                 done = run_without_display(program, runtime, changes)  # no compositor's socket
                 err = done.stderr.decode("utf-8", errors="replace")
                 self.assertEqual((done.returncode, err, done.stdout), (1, PREFIX + cause + "\n", b""), name)
+                self.assertNotIn(b"\x1b", done.stderr, name)
 
     def test_unusable_scale_setting_is_named_and_refused(self):
         for name, changes, line in self.SETTINGS:

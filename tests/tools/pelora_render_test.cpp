@@ -5,17 +5,26 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/socket.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QByteArray>
 #include <QImage>
 #include <cstdint>
+#include <cstdio>
+#include <iostream>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -142,22 +151,25 @@ void GiveToCaller(const fs::path& path) {
   ASSERT_EQ(0, ::lchown(path.c_str(), caller.uid, caller.gid)) << std::strerror(errno);
 }
 
-// Sets a file's immutable flag; the row is skipped where the file system
-// has none.
-void SetImmutable(const fs::path& path, bool on) {
+// Sets or clears one of a file's or folder's flags, as chattr(1) does:
+// FS_IMMUTABLE_FL (+i) or FS_APPEND_FL (+a). The row is skipped where the
+// file system has none.
+void SetFlag(const fs::path& path, int flag, bool on) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return;
   int flags = 0;
   int error = 0;
   if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    flags = on ? flags | flag : flags & ~flag;
     if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) error = errno;
   } else {
     error = errno;
   }
   ::close(fd);
-  if (error != 0 && on) GTEST_SKIP() << "no immutable flag here: " << std::strerror(error);
+  if (error != 0 && on) GTEST_SKIP() << "no such flag here (chattr): " << std::strerror(error);
 }
+void SetImmutable(const fs::path& path, bool on) { SetFlag(path, FS_IMMUTABLE_FL, on); }
+void SetAppendOnly(const fs::path& path) { SetFlag(path, FS_APPEND_FL, true); }
 
 // An access ACL that lets the unprivileged user read path but not write
 // it, whatever its mode bits grant to others: the kernel's own xattr form
@@ -201,6 +213,10 @@ struct Row {
   bool interrupt_ignored = false;
   Arrange meanwhile = nullptr;  // run at the moment of interrupt, in its place
   const char* stdout_path = nullptr;  // instead of a file of the test's
+  bool stdout_fifo = false;           // stdout a named pipe the test reads
+  const char* locale = "C.UTF-8";     // LC_ALL
+  bool no_unnamed_files = false;      // O_TMPFILE refused, as some file systems do
+  int time_limit = 60;                // seconds: a tool that would hang is ended
   // ... then it exits with this status and leaves this. An existing target
   // keeps its owner, group and mode, replaced or not.
   int status = 0;
@@ -232,10 +248,13 @@ class PeloraRenderTest : public ::testing::Test {
 
   void TearDown() override {
     if (fifo_ >= 0) ::close(fifo_);
-    if (IsRoot()) {  // an immutable file would stay
+    if (IsRoot()) {  // an immutable file or an append-only folder would stay
       std::error_code ignored;  // links in a loop
+      SetFlag(work_, FS_APPEND_FL, false);
       for (const auto& entry : fs::recursive_directory_iterator(work_)) {
-        if (entry.is_regular_file(ignored)) SetImmutable(entry.path(), false);
+        if (entry.is_regular_file(ignored) || entry.is_directory(ignored)) {
+          SetFlag(entry.path(), FS_IMMUTABLE_FL | FS_APPEND_FL, false);
+        }
       }
     }
     fs::remove_all(root_);
@@ -258,6 +277,14 @@ class PeloraRenderTest : public ::testing::Test {
     run.interrupt_at = row.interrupt_at;
     run.interrupt_ignored = row.interrupt_ignored;
     if (row.meanwhile != nullptr) run.meanwhile = [&] { row.meanwhile(work_); };
+    run.env = {std::string("LC_ALL=") + row.locale};
+    run.no_unnamed_files = row.no_unnamed_files;
+    run.time_limit_seconds = row.time_limit;
+    int stdout_pipe = -1;
+    if (row.stdout_fifo) {
+      run.out_path = (root_ / "stdout-pipe").string();
+      stdout_pipe = OpenFifo(run.out_path);
+    }
     if (row.unprivileged && IsRoot()) {
       const User caller = Unprivileged();
       run.uid = caller.uid;
@@ -273,28 +300,42 @@ class PeloraRenderTest : public ::testing::Test {
     }
     Result result{RunTool(run), {}, ReadFile(run.err_path)};
     EXPECT_FALSE(result.tool.timed_out) << "the tool ran past its time limit";
-    if (row.stdout_path == nullptr) result.out = ReadFile(run.out_path);
+    if (stdout_pipe >= 0) {
+      result.out = Drain(stdout_pipe);
+      ::close(stdout_pipe);
+    } else if (row.stdout_path == nullptr) {
+      result.out = ReadFile(run.out_path);
+    }
     return result;
   }
 
-  // Makes a named pipe whose reading end the test holds, with room for the
-  // whole image, so the tool can write it all and end.
-  void MakeFifo(const fs::path& path) {
-    ASSERT_EQ(0, ::mkfifo(path.c_str(), 0644));
-    fifo_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_LE(0, fifo_);
-    ASSERT_LE(1 << 20, ::fcntl(fifo_, F_SETPIPE_SZ, 1 << 20));
+  // Makes a named pipe (unless one is there) and returns its reading end,
+  // with room for the whole image, so the tool can write it all and end; -1
+  // on failure.
+  static int OpenFifo(const fs::path& path) {
+    if (!fs::is_fifo(fs::symlink_status(path))) {
+      EXPECT_EQ(0, ::mkfifo(path.c_str(), 0644)) << std::strerror(errno);
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    EXPECT_LE(0, fd) << std::strerror(errno);
+    if (fd >= 0) {
+      EXPECT_LE(1 << 20, ::fcntl(fd, F_SETPIPE_SZ, 1 << 20));
+    }
+    return fd;
   }
 
-  // What came through the pipe.
-  std::string DrainFifo() const {
+  void MakeFifo(const fs::path& path) { fifo_ = OpenFifo(path); }
+
+  // What came through a pipe.
+  static std::string Drain(int fd) {
     std::string data;
     char buffer[65536];
-    for (ssize_t n; (n = ::read(fifo_, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
       data.append(buffer, static_cast<std::size_t>(n));
     }
     return data;
   }
+  std::string DrainFifo() const { return Drain(fifo_); }
 
   // Every path under work/, relative to it; links are listed, not followed.
   std::set<std::string> Entries() const {
@@ -361,6 +402,9 @@ TEST_P(CommandLineTest, StatusMessageTargetAndNothingLeftBehind) {
     ExpectImage(row.out, r.out, "standard output");
   }
 
+  if (row.fifo && row.status == 1) {
+    EXPECT_EQ("", DrainFifo()) << "bytes were handed over through the named pipe";
+  }
   if (row.target != nullptr) {
     const fs::path target = work_ / row.target;
     const bool holds_something = row.image != Image::kNone || row.before != nullptr;
@@ -392,6 +436,55 @@ void CallersReadOnlyFile(const fs::path& work) {
   GiveToCaller(work / "out.png");
   fs::permissions(work / "out.png", fs::perms(0444));
 }
+
+// The folder a sticky one that everyone may write, as /tmp is.
+void ShareFolder(const fs::path& work) { fs::permissions(work, fs::perms(01777)); }
+
+// The folder shared, and the named pipe out.ppm made in it by another
+// user: by a process of the unprivileged user's, as root runs the tests.
+void AnotherUserMakesAPipe(const fs::path& work) {
+  ShareFolder(work);
+  const User other = Unprivileged();
+  const pid_t pid = ::fork();
+  ASSERT_LE(0, pid);
+  if (pid == 0) {
+    if (::chdir(work.c_str()) != 0 || ::setgroups(0, nullptr) != 0 ||
+        ::setresgid(other.gid, other.gid, other.gid) != 0 ||
+        ::setresuid(other.uid, other.uid, other.uid) != 0) {
+      ::_exit(1);
+    }
+    ::_exit(::mkfifo("out.ppm", 0666) == 0 ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user made no pipe";
+}
+
+// A Unix socket bound at work/out.ppm.
+void MakeSocket(const fs::path& work) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = (work / "out.ppm").string();
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_LE(0, fd);
+  EXPECT_EQ(0, ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+  ::close(fd);
+}
+
+// The caller's out.png with an extended attribute only a privileged
+// caller may set (security.*), which a replacement of theirs could not keep.
+void CallersFileWithARootOnlyAttribute(const fs::path& work) {
+  GiveToCaller(work / "out.png");
+  if (::setxattr((work / "out.png").c_str(), "security.pelora", "1", 1, 0) != 0) {
+    GTEST_SKIP() << "no security.* attributes here: " << std::strerror(errno);
+  }
+}
+
+constexpr const char* kAnotherUsersPipe =
+    "pelora-render: cannot write 'out.ppm': permission denied (a named pipe of another user's in "
+    "a folder that everyone may write is not written to)\n";
 
 // The rows are grouped by the status they expect.
 // clang-format off
@@ -469,6 +562,29 @@ const Row kRows[] = {
     {.name = "NamedPipeIsWrittenAsItStands", .target = "out.ppm", .fifo = true,
      .args = {"out.ppm"}, .image = Image::kScenePpm, .kind = fs::file_type::fifo,
      .entries = {"out.ppm"}},
+    {.name = "FolderOwnersNamedPipeInASharedFolder",
+     .arrange =
+         [](const fs::path& work) {
+           GiveToCaller(work);
+           AnotherUserMakesAPipe(work);
+         },
+     .target = "out.ppm", .fifo = true, .needs_root = true,
+     .args = {"out.ppm"}, .image = Image::kScenePpm, .kind = fs::file_type::fifo,
+     .entries = {"out.ppm"}},
+    // Names that are the caller's standard output, a file or a pipe,
+    // reached through /proc as the kernel reaches them.
+    {.name = "DevStdoutIsStandardOutput", .args = {"--format", "ppm", "/dev/stdout"},
+     .out = Image::kScenePpm},
+    {.name = "ProcSelfFdOneIsTheStandardOutputPipe", .args = {"--format=png", "/proc/self/fd/1"},
+     .stdout_fifo = true, .out = Image::kScenePng},
+    {.name = "FolderThroughProcSelfCwd", .target = "out.png", .before = kOld,
+     .args = {"/proc/self/cwd/out.png"}, .image = Image::kScenePng, .entries = {"out.png"}},
+    // In an append-only folder (chattr +a) a new file can be made, as the
+    // shell's ">" makes it, when it is written unnamed first.
+    {.name = "NewFileInAnAppendOnlyFolder", .target = "out.png",
+     .then = [](const fs::path& work) { SetAppendOnly(work); }, .needs_root = true,
+     .args = {"out.png"}, .image = Image::kScenePng,
+     .entries = {"out.png"}},
     {.name = "InterruptIgnoredAtStartStaysIgnored", .target = "out.ppm", .args = {"out.ppm"},
      .interrupt = SIGINT, .interrupt_ignored = true, .image = Image::kScenePpm,
      .entries = {"out.ppm"}},
@@ -587,6 +703,48 @@ const Row kRows[] = {
      .err = "pelora-render: cannot write 'out.png': its group is not one of yours, and a "
             "replacement would not keep that group\n",
      .entries = {"out.png"}},
+    {.name = "CallersFileWithAnAttributeOnlyRootMaySet", .target = "out.png", .before = kOld,
+     .then = CallersFileWithARootOnlyAttribute, .needs_root = true, .args = {"out.png"},
+     .unprivileged = true, .status = 1,
+     .err = "pelora-render: cannot write 'out.png': its extended attribute 'security.pelora' could "
+            "not be given to the replacement (operation not permitted), so the file was left as "
+            "it is\n",
+     .entries = {"out.png"}},
+    {.name = "AppendOnlyFileEvenToRoot", .target = "out.png", .before = kOld,
+     .then = [](const fs::path& work) { SetFlag(work / "out.png", FS_APPEND_FL, true); },
+     .needs_root = true, .args = {"out.png"}, .status = 1,
+     .err = "pelora-render: cannot write 'out.png': permission denied\n", .entries = {"out.png"}},
+    // No temporary file where none could be removed: found before anything
+    // is made.
+    {.name = "ReplacingInAnAppendOnlyFolder", .target = "out.png", .before = kOld,
+     .then = [](const fs::path& work) { SetAppendOnly(work); }, .needs_root = true,
+     .args = {"out.png"}, .status = 1,
+     .err = "pelora-render: cannot write 'out.png': its folder is append-only (chattr +a), so no "
+            "file in it can be replaced\n",
+     .entries = {"out.png"}},
+    {.name = "NewFileInAnAppendOnlyFolderWithoutUnnamedFiles", .target = "out.png",
+     .then = [](const fs::path& work) { SetAppendOnly(work); }, .needs_root = true, .args = {"out.png"}, .no_unnamed_files = true, .status = 1,
+     .err = "pelora-render: cannot write 'out.png': its folder is append-only (chattr +a), and the "
+            "file system has no unnamed files: a temporary file there could never be removed\n"},
+    // What is not a file is not waited on: another user's named pipe in a
+    // shared folder is refused at once, with nothing handed over, whether
+    // a program reads it or not; a pipe no program reads is one line.
+    {.name = "AnotherUsersNamedPipeInASharedFolder", .arrange = AnotherUserMakesAPipe,
+     .target = "out.ppm", .fifo = true, .needs_root = true, .args = {"out.ppm"},
+     .time_limit = 10, .status = 1, .err = kAnotherUsersPipe, .kind = fs::file_type::fifo,
+     .entries = {"out.ppm"}},
+    {.name = "AnotherUsersNamedPipeNoOneReads", .arrange = AnotherUserMakesAPipe, .target = "out.ppm", .needs_root = true, .args = {"out.ppm"}, .time_limit = 10, .status = 1,
+     .err = kAnotherUsersPipe, .kind = fs::file_type::fifo, .entries = {"out.ppm"}},
+    {.name = "CallersNamedPipeNoOneReads",
+     .arrange = [](const fs::path& work) { ASSERT_EQ(0, ::mkfifo((work / "out.ppm").c_str(), 0644)); },
+     .target = "out.ppm", .args = {"out.ppm"}, .time_limit = 10, .status = 1,
+     .err = "pelora-render: cannot write 'out.ppm': no program is reading from the named pipe\n",
+     .kind = fs::file_type::fifo, .entries = {"out.ppm"}},
+    {.name = "Socket", .arrange = MakeSocket, .target = "out.ppm", .args = {"out.ppm"},
+     .status = 1,
+     .err = "pelora-render: cannot write 'out.ppm': it is a socket, which cannot be written as a "
+            "file\n",
+     .kind = fs::file_type::socket, .entries = {"out.ppm"}},
     {.name = "DanglingLinkIntoAMissingFolder",
      .arrange =
          [](const fs::path& work) { fs::create_symlink("nowhere/out.png", work / "link.png"); },
@@ -614,6 +772,28 @@ const Row kRows[] = {
      .status = 2, .err = "pelora-render: unknown format 'png\\xe2\\x82':"},
     {.name = "Utf8NameAsItIs", .args = {"画像\xf0\x9f\x8e\xa8.bmp"}, .status = 2,
      .err = "pelora-render: cannot tell the format of '画像\xf0\x9f\x8e\xa8.bmp':"},
+    // Nor can a name reorder the line after it, or break it in two.
+    {.name = "NameWithARightToLeftOverride", .args = {"a\xe2\x80\xaegnp.bmp"}, .status = 2,
+     .err = "pelora-render: cannot tell the format of 'a\\xe2\\x80\\xaegnp.bmp':"},
+    {.name = "NameWithAnEmbeddingAndAPopFormatting", .args = {"\xe2\x80\xaa\xe2\x80\xacx.bmp"},
+     .status = 2, .err = "pelora-render: cannot tell the format of '\\xe2\\x80\\xaa\\xe2\\x80\\xacx.bmp':"},
+    {.name = "NameWithIsolates", .args = {"\xe2\x81\xa6x\xe2\x81\xa9.bmp"}, .status = 2,
+     .err = "pelora-render: cannot tell the format of '\\xe2\\x81\\xa6x\\xe2\\x81\\xa9.bmp':"},
+    {.name = "NameWithLineAndParagraphSeparators", .args = {"a\xe2\x80\xa8" "b\xe2\x80\xa9.bmp"},
+     .status = 2,
+     .err = "pelora-render: cannot tell the format of 'a\\xe2\\x80\\xa8" "b\\xe2\\x80\\xa9.bmp':"},
+    {.name = "NameBesideTheBidiControlsAsItIs", .args = {"\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5.bmp"},
+     .status = 2, .err = "pelora-render: cannot tell the format of '\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5.bmp':"},
+    // On a terminal that is not UTF-8 a byte from 0x80 to 0x9f is a C1
+    // control, even inside a well-formed character (U+011B is 0xc4 0x9b,
+    // CSI): every byte above 0x7f is shown escaped.
+    {.name = "NonAsciiOnATerminalThatIsNotUtf8", .args = {"\xc4\x9b" "31m画.bmp"},
+     .locale = "C", .status = 2,
+     .err = "pelora-render: cannot tell the format of '\\xc4\\x9b31m\\xe7\\x94\\xbb.bmp':"},
+    {.name = "NonAsciiInALocaleNotInstalled", .args = {"\xc4\x9b.bmp"}, .locale = "xx_NONE.UTF-8",
+     .status = 2, .err = "pelora-render: cannot tell the format of '\\xc4\\x9b.bmp':"},
+    {.name = "NonAsciiOnAUtf8Terminal", .args = {"\xc4\x9b.bmp"}, .status = 2,
+     .err = "pelora-render: cannot tell the format of '\xc4\x9b.bmp':"},
 
     // A usage error: status 2, and nothing is written.
     {.name = "NoArguments", .status = 2, .err = "pelora-render: missing OUTPUT"},
@@ -662,6 +842,21 @@ const Row kRows[] = {
      .target = "link.ppm", .before = kOld, .args = {"link.ppm"}, .interrupt = SIGINT,
      .status = 130, .target_is_link = true,
      .entries = {"images", "images/target.ppm", "link.ppm"}},
+    // Written unnamed first, the image leaves nothing even when the process
+    // is killed; without unnamed files, every signal but SIGKILL removes it.
+    {.name = "KillWhileWritingANewFile", .target = "out.png", .args = {"out.png"},
+     .interrupt = SIGKILL, .status = 137},
+    {.name = "KillWhileReplacingAFile", .target = "out.png", .before = kOld, .args = {"out.png"},
+     .interrupt = SIGKILL, .status = 137, .entries = {"out.png"}},
+    {.name = "QuitWhileWritingWithoutUnnamedFiles", .target = "out.ppm", .args = {"out.ppm"},
+     .interrupt = SIGQUIT, .no_unnamed_files = true, .status = 131},
+    {.name = "UserSignalWhileReplacingWithoutUnnamedFiles", .target = "out.png", .before = kOld,
+     .args = {"out.png"}, .interrupt = SIGUSR1, .no_unnamed_files = true, .status = 138,
+     .entries = {"out.png"}},
+    {.name = "AlarmWhileWritingWithoutUnnamedFiles", .target = "out.ppm", .args = {"out.ppm"},
+     .interrupt = SIGALRM, .no_unnamed_files = true, .status = 142},
+    {.name = "BrokenPipeWhileWritingWithoutUnnamedFiles", .target = "out.ppm", .args = {"out.ppm"},
+     .interrupt = SIGPIPE, .no_unnamed_files = true, .status = 141},
     {.name = "InterruptWhileWritingStandardOutput", .args = {"--format", "ppm", "-"},
      .interrupt = SIGINT, .status = 130, .out = Image::kAny},
     {.name = "TerminateWhileWritingANamedPipe", .target = "out.ppm", .fifo = true,
@@ -800,10 +995,12 @@ TEST_F(PeloraRenderTest, NameChangedWhileWritingIsLeftAsItIs) {
   }
 }
 
-// SIGKILL leaves the temporary file: hidden, with a short name of its own
-// that no image has, and a later run leaves it alone.
-TEST_F(PeloraRenderTest, KilledRunLeavesAHiddenFileThatALaterRunLeavesAlone) {
-  const Result killed = Run({.name = "", .args = {"out.png"}, .interrupt = SIGKILL});
+// Where the file system has no unnamed files, SIGKILL leaves the temporary
+// file: hidden, with a short name of its own that no image has, and a later
+// run leaves it alone.
+TEST_F(PeloraRenderTest, KilledRunWithoutUnnamedFilesLeavesAHiddenFileALaterRunLeavesAlone) {
+  const Result killed =
+      Run({.name = "", .args = {"out.png"}, .interrupt = SIGKILL, .no_unnamed_files = true});
   ASSERT_TRUE(killed.tool.interrupted);
   ASSERT_EQ(SIGKILL, killed.tool.signal);
   const std::set<std::string> left = Entries();
@@ -821,3 +1018,201 @@ TEST_F(PeloraRenderTest, KilledRunLeavesAHiddenFileThatALaterRunLeavesAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a shell command prints, or nothing when it fails.
+std::optional<std::string> CommandOutput(const std::string& command) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  return ::pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
+}
+
+bool HaveAclAndAttributeTools() {
+  return CommandOutput("command -v setfacl getfacl setfattr getfattr >/dev/null").has_value();
+}
+constexpr const char* kNoAclTools =
+    "needs setfacl and getfacl (package acl), setfattr and getfattr (package attr)";
+
+// A file's POSIX ACL and every extended attribute it has, with its value,
+// as getfacl and getfattr read them.
+std::string AclAndAttributes(const fs::path& path) {
+  const std::string quoted = "'" + path.string() + "'";
+  return CommandOutput("getfacl --absolute-names --numeric --omit-header -- " + quoted +
+                       " && getfattr --absolute-names --dump --match=- --encoding=hex -- " +
+                       quoted)
+      .value_or("(getfacl or getfattr failed)");
+}
+
+}  // namespace
+
+// A replacement keeps the old file's ACL and extended attributes, as they
+// were set from outside (setfacl, setfattr), and gains none: not the
+// folder's default ACL either.
+TEST_F(PeloraRenderTest, ReplacedFileKeepsItsAclAndExtendedAttributes) {
+  if (!HaveAclAndAttributeTools()) GTEST_SKIP() << kNoAclTools;
+  struct Case {
+    const char* name;
+    const char* setup;  // shell commands on "$F", the file, and "$D", its folder
+    bool needs_root;
+    bool unprivileged;  // the tool runs as the unprivileged user, the file theirs
+  };
+  const Case cases[] = {
+      {"AclWithANamedUserAndNoGroup",
+       "setfacl -m u:nobody:rw-,g::---,o::--- \"$F\" && setfattr -n user.note -v kept \"$F\"",
+       false, false},
+      {"TrustedAndSecurityAttributes",
+       "setfattr -n trusted.note -v 1 \"$F\" && setfattr -n security.note -v 2 \"$F\" && "
+       "setfacl -m g:nogroup:r-- \"$F\"",
+       true, false},
+      {"NoAclInAFolderWithADefaultAcl", "setfacl -d -m u:nobody:rwx,g::rwx,o::rwx \"$D\"", false,
+       false},
+      {"CallersOwnFileWithAnAcl",
+       "setfacl -m u:root:r--,o::--- \"$F\" && "
+       "setfattr -n user.note -v theirs \"$F\"",
+       true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_root && !IsRoot()) continue;
+    const fs::path folder = work_ / c.name;
+    fs::create_directory(folder);
+    WriteFile(folder / "out.png", kOld);
+    if (c.unprivileged && IsRoot()) {
+      GiveToCaller(folder);
+      GiveToCaller(folder / "out.png");
+    }
+    const std::string setup = "F='" + (folder / "out.png").string() + "' D='" + folder.string() +
+                              "'; " + c.setup;
+    if (!CommandOutput(setup)) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": the file system takes no such ACL or attribute\n";
+      continue;
+    }
+    const std::string before = AclAndAttributes(folder / "out.png");
+    const std::optional<Metadata> metadata = MetadataOf(folder / "out.png");
+
+    const Result r = Run({.name = c.name,
+                          .args = {std::string(c.name) + "/out.png"},
+                          .unprivileged = c.unprivileged});
+
+    ASSERT_EQ(0, r.tool.status) << r.err;
+    ExpectImage(Image::kScenePng, ReadFile(folder / "out.png"), "out.png");
+    EXPECT_EQ(before, AclAndAttributes(folder / "out.png"));
+    EXPECT_EQ(metadata, MetadataOf(folder / "out.png"));
+  }
+}
+
+// A new file gets what the shell's ">" gives one in the same folder: the
+// umask's mode, or the folder's default ACL, which the umask does not
+// touch.
+TEST_F(PeloraRenderTest, NewFileGetsWhatTheShellsRedirectionGives) {
+  if (!HaveAclAndAttributeTools()) GTEST_SKIP() << kNoAclTools;
+  struct Case {
+    const char* name;
+    mode_t umask;
+    const char* setup;  // shell commands on "$D", the folder
+  };
+  const Case cases[] = {
+      {"Umask022", 022, ":"},
+      {"Umask077", 077, ":"},
+      {"DefaultAclWithoutGroupOrOthers", 022, "setfacl -m d:u::rw-,d:g::---,d:o::--- \"$D\""},
+      {"DefaultAclWithANamedUser", 077, "setfacl -m d:u::rw-,d:u:nobody:rw-,d:g::r--,d:o::r-- \"$D\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = work_ / c.name;
+    fs::create_directory(folder);
+    if (!CommandOutput("D='" + folder.string() + "'; " + c.setup)) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": the file system takes no default ACL\n";
+      continue;
+    }
+    const mode_t old_mask = ::umask(c.umask);  // inherited by the shell and the tool
+    const bool shell_wrote = CommandOutput(": > '" + (folder / "shell.png").string() + "'").has_value();
+    const Result r = Run({.name = c.name, .args = {std::string(c.name) + "/out.png"}});
+    ::umask(old_mask);
+
+    ASSERT_TRUE(shell_wrote);
+    ASSERT_EQ(0, r.tool.status) << r.err;
+    struct stat shell {};
+    struct stat tool {};
+    ASSERT_EQ(0, ::stat((folder / "shell.png").c_str(), &shell));
+    ASSERT_EQ(0, ::stat((folder / "out.png").c_str(), &tool));
+    EXPECT_EQ(shell.st_mode, tool.st_mode);
+    const auto acl = [](const fs::path& path) {
+      return CommandOutput("getfacl --absolute-names --numeric --omit-header -- '" + path.string() + "'");
+    };
+    EXPECT_EQ(acl(folder / "shell.png"), acl(folder / "out.png"));
+  }
+}
+
+// /proc/PID/fd/N of a deleted file is that file, as the kernel reaches
+// it, not a new file named by the link's text ("gone.ppm (deleted)").
+TEST_F(PeloraRenderTest, ProcFdOfADeletedFileIsThatFile) {
+  const fs::path gone = work_ / "gone.ppm";
+  const int fd = ::open(gone.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  ASSERT_LE(0, fd);
+  ASSERT_EQ(static_cast<ssize_t>(std::strlen(kOld)), ::write(fd, kOld, std::strlen(kOld)));
+  fs::remove(gone);
+  const std::string name = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
+
+  const Result r = Run({.name = "", .args = {"--format=ppm", name}});
+
+  EXPECT_EQ(0, r.tool.status) << r.err;
+  std::string bytes(2 << 20, '\0');
+  const ssize_t n = ::pread(fd, bytes.data(), bytes.size(), 0);
+  ::close(fd);
+  ASSERT_LE(0, n);
+  bytes.resize(static_cast<std::size_t>(n));
+  ExpectImage(Image::kScenePpm, bytes, "the deleted file");
+  EXPECT_EQ(std::set<std::string>{}, Entries()) << "a file was made by the link's text";
+}
+
+// /proc/PID/root of a process in another mount namespace leads into that
+// namespace's tree (here a tmpfs of its own over a folder), not the
+// caller's folder of the same path.
+TEST_F(PeloraRenderTest, ProcPidRootIsTheOtherMountNamespacesTree) {
+  if (!IsRoot()) GTEST_SKIP() << "another mount namespace needs root: run the tests as root";
+  const fs::path inside = work_ / "ns";
+  fs::create_directory(inside);
+  int ready[2];
+  int hold[2];
+  ASSERT_EQ(0, ::pipe(ready));
+  ASSERT_EQ(0, ::pipe(hold));
+  const pid_t other = ::fork();
+  ASSERT_LE(0, other);
+  if (other == 0) {
+    ::close(ready[0]);
+    ::close(hold[1]);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    int error = 0;
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("pelora-test", inside.c_str(), "tmpfs", 0, "size=8m") != 0) {
+      error = errno;
+    }
+    (void)!::write(ready[1], &error, sizeof error);
+    char byte;
+    while (::read(hold[0], &byte, 1) > 0) {
+    }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(hold[0]);
+  int error = -1;
+  const bool told = ::read(ready[0], &error, sizeof error) == sizeof error;
+  ::close(ready[0]);
+  const std::string name = "/proc/" + std::to_string(other) + "/root" + (inside / "out.png").string();
+  Result r;
+  if (told && error == 0) r = Run({.name = "", .args = {name}});
+  const std::string theirs = ReadFile(name);
+  ::close(hold[1]);
+  ::waitpid(other, nullptr, 0);
+  if (!told || error != 0) GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(error);
+
+  EXPECT_EQ(0, r.tool.status) << r.err;
+  ExpectImage(Image::kScenePng, theirs, "the other namespace's out.png");
+  EXPECT_EQ(std::set<std::string>{"ns"}, Entries()) << "the caller's own folder was written";
+}

@@ -22,7 +22,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
@@ -61,6 +63,24 @@ std::vector<sock_filter> RenamesTrapped() {
   code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
   return code;
+}
+
+// A filter that fails every openat(2) with O_TMPFILE in its flags, its third
+// argument, with EOPNOTSUPP. Returns whether it is installed.
+bool RefuseUnnamedFiles() {
+  std::vector<sock_filter> code = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 2),
+      // The low half of the third argument (little-endian).
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args) + 2 * sizeof(std::uint64_t)),
+      // O_TMPFILE holds O_DIRECTORY too: only its own bit.
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+  };
+  sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
 }
 
 // Installs the filter and returns its listener, or -1. The filter looks at
@@ -130,8 +150,11 @@ int ReceiveDescriptor(int socket) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) ::signal(sig, SIG_DFL);
+  for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);  // none ignored, as from a shell
   if (run.interrupt_ignored) ::signal(run.interrupt, SIG_IGN);
+  // No core file: SIGQUIT and SIGABRT would leave one in the tool's folder.
+  const rlimit no_core{0, 0};
+  if (::setrlimit(RLIMIT_CORE, &no_core) != 0) ::_exit(126);
   if (run.file_size_limit >= 0) {
     const auto size = static_cast<rlim_t>(run.file_size_limit);
     const rlimit limit{size, size};
@@ -144,7 +167,9 @@ int ReceiveDescriptor(int socket) {
   }
   // As that user, as a shell of theirs would.
   if (::chdir(run.dir.c_str()) != 0) CannotStart("enter", run.dir, 126);
-  if (run.interrupt != 0 || run.meanwhile) {
+  for (const std::string& variable : run.env) ::putenv(const_cast<char*>(variable.c_str()));
+  if (run.no_unnamed_files && !RefuseUnnamedFiles()) CannotStart("refuse", "O_TMPFILE", 126);
+  if (run.interrupt_at != InterruptAt::kAfterDelay && (run.interrupt != 0 || run.meanwhile)) {
     const int listener = Trap(run.interrupt_at);
     if (listener < 0 || !SendDescriptor(socket, listener)) ::_exit(126);
   }
@@ -152,29 +177,43 @@ int ReceiveDescriptor(int socket) {
   CannotStart("run", run.tool, 127);
 }
 
+long long NowNs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
 // Waits for the tool to end, within the time limit, and serves the trapped
 // calls meanwhile (listener -1: none): sends the signal (or calls
 // run.meanwhile) on the first and lets every one go on (a call the signal
-// cut short is no longer there to answer). Records whether that was done,
-// and kills the tool when its time is up.
-void Supervise(int listener, pid_t pid, const ToolRun& run, ToolResult* result) {
-  const int seconds = run.time_limit_seconds;
+// cut short is no longer there to answer), or sends it once its delay is
+// up. Records whether that was done, and kills the tool when its time is
+// up.
+void Supervise(int listener, pid_t pid, const ToolRun& run, ToolResult* result, long long start_ns) {
   const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));  // readable at exit
   if (ended < 0) return;
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  const long long deadline_ms = now.tv_sec * 1000LL + now.tv_nsec / 1000000 + seconds * 1000LL;
+  const long long deadline_ns = start_ns + run.time_limit_seconds * 1000000000LL;
+  const bool delayed = run.interrupt_at == InterruptAt::kAfterDelay && run.interrupt != 0;
+  const long long signal_ns = start_ns + run.delay_us * 1000LL;
   bool& sent = result->interrupted;
   pollfd ready[2] = {{ended, POLLIN, 0}, {listener, POLLIN, 0}};
   for (;;) {
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    const long long left_ms = deadline_ms - (now.tv_sec * 1000LL + now.tv_nsec / 1000000);
-    const int n = left_ms > 0 ? ::poll(ready, 2, static_cast<int>(left_ms)) : 0;
+    const long long now_ns = NowNs();
+    const long long until_ns = delayed && !sent ? std::min(signal_ns, deadline_ns) : deadline_ns;
+    const long long left_ns = std::max(0LL, until_ns - now_ns);
+    const timespec left{static_cast<time_t>(left_ns / 1000000000), static_cast<long>(left_ns % 1000000000)};
+    const int n = ::ppoll(ready, 2, &left, nullptr);
     if (n < 0) {
       if (errno == EINTR) continue;
       break;
     }
+    if (n == 0 && delayed && !sent && NowNs() >= signal_ns && signal_ns < deadline_ns) {
+      ::kill(pid, run.interrupt);
+      sent = true;
+      continue;
+    }
     if (n == 0) {
+      if (NowNs() < deadline_ns) continue;
       ::kill(pid, SIGKILL);
       result->timed_out = true;
       break;
@@ -213,13 +252,15 @@ ToolResult RunTool(const ToolRun& run) {
   int sockets[2];
   ToolResult result;
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return result;
+  const long long start_ns = NowNs();
   const pid_t pid = ::fork();
   if (pid == 0) StartTool(run, argv.data(), sockets[1]);
   ::close(sockets[1]);
 
   if (pid > 0) {
-    const int listener = run.interrupt != 0 || run.meanwhile ? ReceiveDescriptor(sockets[0]) : -1;
-    Supervise(listener, pid, run, &result);
+    const bool trapped = run.interrupt_at != InterruptAt::kAfterDelay && (run.interrupt != 0 || run.meanwhile);
+    const int listener = trapped ? ReceiveDescriptor(sockets[0]) : -1;
+    Supervise(listener, pid, run, &result, start_ns);
     if (listener >= 0) ::close(listener);
   }
   ::close(sockets[0]);

@@ -10,7 +10,7 @@
 #include <vector>
 
 // The moment ToolRun::interrupt is sent.
-enum class InterruptAt { kFirstWrite, kRename };
+enum class InterruptAt { kFirstWrite, kRename, kAfterDelay };
 
 struct ToolRun {
   std::string tool = PELORA_RENDER_TOOL;  // the program to run: the build's, or a copy
@@ -26,7 +26,10 @@ struct ToolRun {
   int interrupt = 0;
   // kRename: the signal is sent instead as the tool calls rename(2) (or
   // renameat), which then goes on: it arrives once the rename has begun.
+  // kAfterDelay: the signal is sent delay_us microseconds after the tool
+  // was started, wherever it is by then (it may have ended).
   InterruptAt interrupt_at = InterruptAt::kFirstWrite;
+  long delay_us = 0;
   bool interrupt_ignored = false;  // start the tool with that signal ignored
   // When set, called at that moment instead of sending a signal, while the
   // tool waits in its call: to change its files under it.
@@ -37,6 +40,10 @@ struct ToolRun {
   uid_t uid = static_cast<uid_t>(-1);
   gid_t gid = static_cast<gid_t>(-1);
   int time_limit_seconds = 60;  // then the tool is killed (SIGKILL)
+  // The file system's unnamed files (open(2) with O_TMPFILE) refused with
+  // EOPNOTSUPP, as a file system without them refuses them.
+  bool no_unnamed_files = false;
+  std::vector<std::string> env;  // "NAME=VALUE" set in the tool's environment
 };
 
 struct ToolResult {

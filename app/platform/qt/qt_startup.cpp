@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "qt_scale_settings.h"
+#include "shown_text.h"
 
 namespace {
 
@@ -150,5 +151,6 @@ std::string StartupFailureLine(const std::string& fatal) {
     if (causes.isEmpty()) causes << QStringLiteral("QT_QPA_PLATFORM names no platform");
     line += QStringLiteral("cannot open a window: ") + causes.join(QStringLiteral("; "));
   }
-  return (line + u'\n').toStdString();
+  // The causes copy the environment's values and the toolkit's words.
+  return ShownText(line.toStdString()) + '\n';
 }
