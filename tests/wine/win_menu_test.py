@@ -1,6 +1,9 @@
 """The system menu of pelora.exe under Wine, and the About box it opens.
 Wine's menu carries items of its own (one of them "About Wine", with the
-same access key), so the About item is found by its text."""
+same access key), so the About item is found by its text. The menu opens
+each way the other systems open the window menu too: a right click in the
+client area (on the background or on a button), Shift+F10 and the Menu
+key, besides Alt+Space."""
 
 import unittest
 
@@ -10,17 +13,40 @@ from wine_program import SS_ICON, SS_TYPEMASK, WineProgram
 from x_session import wait_until
 
 SC_CLOSE = 0xF060
+
+# The ways the system menu opens: the keys xdotool presses, or a mouse way.
+OPENINGS = {"Alt+Space": "alt+space", "Shift+F10": "shift+F10", "Menu key": "Menu",
+            "right click": None, "right click on a button": None}
 # The About box's first text, the version line.
 ABOUT_VERSION_LINE = next(c.text for c in ABOUT_BOX.controls if c.kind == "text")
 
 
 class MenuTest(unittest.TestCase):
-    def open_menu(self, app):
-        """Alt+Space, the keyboard's way to the system menu; the entries once
-        the menu is on the screen."""
-        app.display.key("alt+space")
+    def open_menu(self, app, way="Alt+Space"):
+        """Opens the system menu one of the ways (OPENINGS); the entries
+        once the menu is on the screen, and the point a mouse opened it at."""
+        w = app.window
+        at = None
+        if way == "right click":
+            at = (w.x + 5, w.y + w.height - 5)  # the background below the buttons
+        elif way == "right click on a button":
+            at = tuple(a + b for a, b in zip((w.x, w.y), app.button(IDOK).centre()))
+        if at:
+            app.display.click(*at, button=3)
+        else:
+            app.display.key(OPENINGS[way])
         entries = wait_until(lambda: [e for e in app.system_menu() if e.shown] and app.system_menu(), 10.0, 0.2)
-        self.assertTrue(entries, "the system menu did not open")
+        self.assertTrue(entries, f"the system menu did not open by {way}")
+        shown = [e for e in entries if e.shown]
+        left, top = min(e.left for e in shown), min(e.top for e in shown)
+        if at:
+            # At the pointer: the menu's corner near it (the system may
+            # move it to keep it on the screen, never far).
+            self.assertLessEqual(abs(left - at[0]) + abs(top - at[1]), 16, f"menu at ({left}, {top}), pointer {at}")
+        else:
+            # At the client area, whose corner is the window's origin.
+            self.assertTrue(w.x <= left < w.x + w.width and w.y <= top < w.y + w.height,
+                            f"menu at ({left}, {top}), window {w}")
         return entries
 
     def about_item(self, entries):
@@ -45,11 +71,15 @@ class MenuTest(unittest.TestCase):
     WAYS = [("click", None), ("Up, Enter", ["Up", "Return"])]
 
     def test_about_box_each_way(self):
-        for name, keys in self.WAYS:
-            with self.subTest(way=name), WineProgram() as app:
+        ways = [(opening, name, keys) for opening in OPENINGS for name, keys in self.WAYS
+                if opening == "Alt+Space" or name == "click"]
+        ways += [(opening, "Up, Enter", ["Up", "Return"]) for opening in ("right click", "Shift+F10")]
+        for opening, name, keys in ways:
+            with self.subTest(opening=opening, way=name), WineProgram() as app:
                 app.wait_focus()
+                app.park_pointer()
                 before = app.settle()
-                about_item = self.about_item(self.open_menu(app))
+                about_item = self.about_item(self.open_menu(app, opening))
                 if keys:
                     app.display.key(*keys)
                 else:

@@ -173,6 +173,12 @@ INT_PTR CWin32Dialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (m_bAnnotated) ClearAnnotations(m_hwnd, m_pAccessible ? m_pAccessible->PictureId() : 0);
       return FALSE;
 
+    case WM_CONTEXTMENU:
+      // A right click anywhere in the window (its buttons pass it on), the
+      // Menu key or Shift+F10: the system menu, as on the other systems.
+      OpenSystemMenuAt(lParam);
+      return TRUE;
+
     case WM_DPICHANGED:
       OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return TRUE;
@@ -199,6 +205,24 @@ void CWin32Dialog::OnPaintMessage() {
   EndPaint(m_hwnd, &ps);
   DeleteObject(m_hUpdateRgn);
   m_hUpdateRgn = nullptr;
+}
+
+void CWin32Dialog::OpenSystemMenuAt(LPARAM where) {
+  // From the keyboard (-1) there is no point on the screen: the menu opens
+  // at the client area's top left corner, where the system menu's own
+  // keyboard way opens it.
+  POINT at{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
+  if (where == -1) {
+    at = {0, 0};
+    ClientToScreen(m_hwnd, &at);
+  }
+  HMENU menu = GetSystemMenu(m_hwnd, FALSE);
+  if (!menu) return;
+  const UINT command = static_cast<UINT>(
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hwnd, nullptr));
+  // The choice as the system menu gives it, so that the program's items and
+  // the system's own (Move, Close, ...) take their usual ways.
+  if (command != 0) PostMessageW(m_hwnd, WM_SYSCOMMAND, command, MAKELPARAM(at.x, at.y));
 }
 
 void CWin32Dialog::OnDpiChanged(UINT dpi, const RECT& suggested) {
