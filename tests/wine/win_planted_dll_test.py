@@ -10,7 +10,9 @@ search order, shows in the same folder that each would be found. The
 programs are taken along their main paths, so that they load what they
 load in use: pelora.exe its window, the accessible object a screen reader
 asks for, a render and the About box; pelora-render.exe a picture; the
-installer its first page, cancelled (status 1, nothing installed)."""
+installer its first page, cancelled (status 1, nothing installed); the
+uninstaller, made by a silent install into a folder of the test's, run
+from the folder with the planted DLLs on that install (_?=), silently."""
 
 import glob
 import os
@@ -158,19 +160,51 @@ def drive_installer(folder, env, trace):
             raise AssertionError(f"the installer ended with status {status}, not 1 (cancelled)")
 
 
+def windows_path(path):
+    """A Linux path as Wine's Z: drive spells it."""
+    return "Z:" + path.replace("/", "\\")
+
+
+def drive_uninstaller(folder, env, trace):
+    """Installs silently into a folder beside folder (with the plain
+    environment), then runs the uninstaller it made, copied into folder,
+    on that install: run in place (_?=), it ends when the uninstall has."""
+    installed = folder + "-installed"
+    os.makedirs(installed)
+    done = subprocess.run([wine_session.WINE, os.environ["PELORA_INSTALLER"], "/S", f"/D={windows_path(installed)}"],
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
+    if done.returncode != 0:
+        raise AssertionError(f"the silent install ended with status {done.returncode}")
+    uninstaller = os.path.join(folder, "Uninstall.exe")
+    shutil.copyfile(os.path.join(installed, "Uninstall.exe"), uninstaller)
+    with open(trace, "wb") as log:
+        done = subprocess.run([wine_session.WINE, uninstaller, "/S", f"_?={windows_path(installed)}"], cwd=folder,
+                              env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log,
+                              timeout=TIMEOUT)
+    if done.returncode != 0:
+        raise AssertionError(f"the uninstaller ended with status {done.returncode}")
+    if os.path.exists(os.path.join(installed, "pelora.exe")):
+        raise AssertionError("the uninstaller left pelora.exe installed")
+    shutil.rmtree(installed, ignore_errors=True)
+
+
 # Each program: its name in the folder, the variable that gives it, how it
 # is driven, and the DLLs Windows maps whatever lies beside it.
 PROGRAMS = [("pelora.exe", "PELORA_EXE", drive_pelora, KNOWN_DLLS),
             ("pelora-render.exe", "PELORA_RENDER_EXE", drive_render_tool, KNOWN_DLLS),
-            ("setup.exe", "PELORA_INSTALLER", drive_installer, STUB_KNOWN_DLLS)]
+            ("setup.exe", "PELORA_INSTALLER", drive_installer, STUB_KNOWN_DLLS),
+            ("Uninstall.exe", None, drive_uninstaller, STUB_KNOWN_DLLS)]
 
 
 class PlantedDllTest(unittest.TestCase):
     def folder(self, program, variable):
-        """A new folder with a copy of the program alone."""
+        """A new folder with a copy of the program alone (none for a program
+        its drive makes)."""
         folder = tempfile.mkdtemp(prefix="pelora-planted-")
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
-        shutil.copy(os.environ[variable], os.path.join(folder, program))
+        self.addCleanup(shutil.rmtree, folder + "-installed", ignore_errors=True)
+        if variable:
+            shutil.copy(os.environ[variable], os.path.join(folder, program))
         return folder
 
     def ran(self, folder, clear=False):
@@ -186,6 +220,8 @@ class PlantedDllTest(unittest.TestCase):
 
     def test_programs_import_only_known_dlls(self):
         for program, variable, _, known in PROGRAMS:
+            if not variable:
+                continue  # the uninstaller is the installer's stub
             with self.subTest(program):
                 imports = {name.lower() for name in pe_file.PeFile(os.environ[variable]).imports()}
                 if "comctl32.dll" in imports:
@@ -197,21 +233,23 @@ class PlantedDllTest(unittest.TestCase):
 
     def test_no_planted_dll_runs(self):
         # What each program loads, run from a folder of its own.
-        loads = {}
+        loads, imported = {}, {}
         for program, variable, drive, known in PROGRAMS:
             folder = self.folder(program, variable)
             trace = os.path.join(folder, "trace.txt")
             drive(folder, prefer_native(()), trace)
             loads[program] = system_dlls(trace) - known
+            imported[program] = {name.lower() for name in pe_file.PeFile(os.path.join(folder, program)).imports()}
         self.assertIn("user32.dll", loads["pelora.exe"], "the trace of the runs names no window system")
-        self.assertIn("comctl32.dll", loads["setup.exe"], "the installer's trace names no common controls")
+        for stub in ("setup.exe", "Uninstall.exe"):
+            self.assertIn("comctl32.dll", loads[stub], f"the trace of {stub} names no common controls")
 
         for program, variable, drive, known in PROGRAMS:
             names = loads[program]
             # What Wine maps with the program's imports, before any of its
             # code can choose where DLLs come from: under Wine only, since
             # on Windows these imports are known DLLs, and comctl32 kept.
-            imports = {name.lower() for name in pe_file.PeFile(os.environ[variable]).imports()}
+            imports = imported[program]
             first = imports - KNOWN_DLLS
             if "comctl32.dll" in imports:
                 first |= COMCTL32_STARTS_WITH
