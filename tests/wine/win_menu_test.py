@@ -5,6 +5,9 @@ each way the other systems open the window menu too: a right click in the
 client area (on the background or on a button), Shift+F10 and the Menu
 key, besides Alt+Space."""
 
+import os
+import re
+import subprocess
 import unittest
 
 from image import difference
@@ -19,6 +22,44 @@ OPENINGS = {"Alt+Space": "alt+space", "Shift+F10": "shift+F10", "Menu key": "Men
             "right click": None, "right click on a button": None}
 # The About box's first text, the version line.
 ABOUT_VERSION_LINE = next(c.text for c in ABOUT_BOX.controls if c.kind == "text")
+
+
+# What openbox's own configuration binds to Alt+Space: its window menu.
+WM_ALT_SPACE = '<keybind key="A-space"><action name="ShowMenu"><menu>client-menu</menu></action></keybind>'
+
+
+def x_tool(*args):
+    return subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, timeout=30, check=True,
+                          text=True).stdout
+
+
+def session_openbox_rc():
+    """The configuration file of the openbox that manages this display."""
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                args = f.read().decode(errors="replace").split("\0")
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                env = f.read().decode(errors="replace").split("\0")
+        except OSError:
+            continue
+        if os.path.basename(args[0]) == "openbox" and "--config-file" in args \
+                and f"DISPLAY={os.environ['DISPLAY']}" in env:
+            return args[args.index("--config-file") + 1]
+    raise AssertionError("no openbox on this display")
+
+
+def window_manager_windows():
+    """The viewable top-level windows openbox itself made (its menus among
+    them): those whose X ids share openbox's client base."""
+    check = int(re.search(r"0x[0-9a-f]+", x_tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")).group(0), 16)
+    found = set()
+    for match in re.finditer(r"^\s+(0x[0-9a-f]+) .* (\d+)x(\d+)\+", x_tool("xwininfo", "-root", "-children"), re.M):
+        wid, width, height = int(match.group(1), 16), int(match.group(2)), int(match.group(3))
+        if wid & ~0x1FFFFF == check & ~0x1FFFFF and width > 1 and height > 1 \
+                and "IsViewable" in x_tool("xwininfo", "-id", hex(wid)):
+            found.add(wid)
+    return found
 
 
 class MenuTest(unittest.TestCase):
@@ -106,6 +147,47 @@ class MenuTest(unittest.TestCase):
                 self.assertIsNone(problem, "the main window differs from before the About box")
 
                 # The focus is back on "OK": Enter ends the program.
+                app.wait_focus()
+                app.display.key("Return")
+                self.assertEqual(app.wait_exit(5.0), 0)
+
+    def test_about_box_when_the_window_manager_takes_alt_space(self):
+        """With openbox's own Alt+Space binding (its stock one), Alt+Space
+        opens openbox's menu and not the program's; a right click and
+        Shift+F10 still reach the About box."""
+        rc = session_openbox_rc()
+        with open(rc, encoding="utf-8") as f:
+            config = f.read()
+
+        def restore():
+            with open(rc, "w", encoding="utf-8") as f:
+                f.write(config)
+            x_tool("openbox", "--reconfigure")
+        self.addCleanup(restore)
+        with open(rc, "w", encoding="utf-8") as f:
+            f.write(config.replace("<keyboard>", "<keyboard>" + WM_ALT_SPACE))
+        x_tool("openbox", "--reconfigure")
+
+        for opening in ("right click", "Shift+F10"):
+            with self.subTest(opening=opening), WineProgram() as app:
+                app.wait_focus()
+                app.park_pointer()
+                before = window_manager_windows()
+                app.display.key("alt+space")
+                menu = wait_until(lambda: window_manager_windows() - before, 10.0, 0.1)
+                self.assertTrue(menu, "Alt+Space did not reach the window manager")
+                self.assertFalse([e for e in app.system_menu() if e.shown], "Alt+Space opened the program's menu")
+                app.display.key("Escape")
+                self.assertTrue(wait_until(lambda: not window_manager_windows() - before, 10.0, 0.1),
+                                "the window manager's menu stays open")
+                app.wait_focus()
+                self.about_item(self.open_menu(app, opening))
+                app.display.key("Up", "Return")
+                about = app.wait_window(ABOUT_BOX.caption)
+                self.assertEqual(about.owner, app.window.hwnd)
+                app.wait_focus(ABOUT_BOX.caption)
+                app.display.key("Return")
+                app.wait_gone(about)
                 app.wait_focus()
                 app.display.key("Return")
                 self.assertEqual(app.wait_exit(5.0), 0)
