@@ -169,9 +169,9 @@ bool OwnedByCaller(PSECURITY_DESCRIPTOR sd) {
 // ReplaceFileW. The temporary file is made with the old file's access list,
 // so that it is never open to more than the old file was and keeps it where
 // ReplaceFileW does not carry it over (Wine's); the old file's owner was
-// found to be the caller's before. The old attributes
-// (hidden, system, archive, not indexed; read-only was refused before) go
-// onto the new file before the move for the same reason.
+// found to be the caller's before. The old attributes (hidden, system,
+// archive, not indexed; read-only was refused before) go onto the new file
+// before the move for the same reason.
 std::string ReplaceWhole(const std::wstring& target, std::optional<DWORD> attributes,
                          PSECURITY_DESCRIPTOR security, std::span<const std::uint8_t> data) {
   const bool exists = attributes.has_value();
@@ -181,7 +181,7 @@ std::string ReplaceWhole(const std::wstring& target, std::optional<DWORD> attrib
                                                                       : FILE_ATTRIBUTE_NORMAL;
   // Only the access list is given: the owner is the caller's, as it must be.
   SECURITY_DESCRIPTOR access{};
-  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, FALSE};
+  SECURITY_ATTRIBUTES made_with{sizeof made_with, nullptr, FALSE};
   if (security != nullptr) {
     BOOL present = FALSE, defaulted = FALSE;
     PACL dacl = nullptr;
@@ -190,7 +190,7 @@ std::string ReplaceWhole(const std::wstring& target, std::optional<DWORD> attrib
         !SetSecurityDescriptorDacl(&access, present, dacl, FALSE)) {
       return Reason(GetLastError());
     }
-    inherited.lpSecurityDescriptor = &access;
+    made_with.lpSecurityDescriptor = &access;
   }
 
   std::wstring temp;
@@ -199,7 +199,7 @@ std::string ReplaceWhole(const std::wstring& target, std::optional<DWORD> attrib
     const std::wstring random = RandomName6();
     if (random.empty()) return Reason(GetLastError());
     temp = FolderOf(target) + L".pelora-render-" + random;
-    file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, &inherited, CREATE_NEW,
+    file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, &made_with, CREATE_NEW,
                        FILE_ATTRIBUTE_HIDDEN, nullptr);
     const DWORD error = GetLastError();
     if (file == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS &&
@@ -265,7 +265,9 @@ std::string WriteOutputFile(const std::string& path, std::span<const std::uint8_
   // The name as Windows' wide string, so that every call below is the wide
   // one and no code page is in the way.
   std::wstring target = Utf16(path);
-  if (IsDeviceName(target)) return "a name Windows keeps for a device (CON, PRN, AUX, NUL, COM0-9, LPT0-9)";
+  if (IsDeviceName(target)) {
+    return "a name Windows keeps for a device (CON, PRN, AUX, NUL, COM0-9, LPT0-9)";
+  }
 
   // What is there now, seen through any link. Only "no such file" makes a
   // new file; any other failure to look is the answer, or a file that is
