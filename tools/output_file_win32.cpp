@@ -140,10 +140,12 @@ SecurityDescriptor SecurityOf(HANDLE file) {
 // Whether sd names the caller as owner: its user, or the owner its token
 // gives its new files (on Windows, an elevated administrator's files belong
 // to the Administrators group; under Wine, the caller's files to its user).
+// A file system without security (FAT) names no owner: nothing to keep.
 bool OwnedByCaller(PSECURITY_DESCRIPTOR sd) {
   PSID owner = nullptr;
   BOOL defaulted = FALSE;
-  if (!GetSecurityDescriptorOwner(sd, &owner, &defaulted) || owner == nullptr) return false;
+  if (!GetSecurityDescriptorOwner(sd, &owner, &defaulted)) return false;
+  if (owner == nullptr) return true;
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
   // Both answers start with a pointer to their SID, kept in the buffer.
