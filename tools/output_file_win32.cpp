@@ -4,12 +4,19 @@
 // looks at the note between pieces and cleans up itself.
 
 #include <windows.h>
+// After windows.h: RtlGenRandom (advapi32's SystemFunction036, which the
+// tool imports already for the security calls; bcrypt.dll would be one more
+// library to load) and the security descriptor calls.
+#include <aclapi.h>
+#include <ntsecapi.h>
 
 #include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <optional>
+#include <string_view>
 
 #include "output_file.h"
 #include "wide_text.h"
@@ -58,12 +65,40 @@ std::wstring FolderOf(const std::wstring& path) {
   return end == std::wstring::npos ? std::wstring() : path.substr(0, end + 1);
 }
 
-// Six hexadecimal digits, for the name of a temporary file.
-std::wstring Hex6(unsigned value) {
-  std::wstring digits;
-  for (int i = 0; i < 6; ++i, value >>= 4)
-    digits.insert(digits.begin(), L"0123456789abcdef"[value & 15]);
-  return digits;
+// Whether the last part of path is a name Windows keeps for a device in
+// every folder: CON, PRN, AUX, NUL, COM0-COM9 and LPT0-LPT9 (the digits ¹, ²
+// and ³ too), CONIN$ and CONOUT$, in any case, whatever extension follows
+// and with trailing dots, spaces or a colon. Opening one opens the device.
+bool IsDeviceName(std::wstring_view path) {
+  const auto trailing = [](std::wstring_view& s, std::wstring_view chars) {
+    while (!s.empty() && chars.find(s.back()) != std::wstring_view::npos) s.remove_suffix(1);
+  };
+  trailing(path, L". :");
+  std::wstring_view name = path.substr(path.find_last_of(L"\\/:") + 1);  // npos + 1 is 0
+  name = name.substr(0, name.find(L'.'));
+  trailing(name, L" ");
+  std::wstring upper;
+  for (const wchar_t c : name) upper += c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c;
+  if (upper == L"CON" || upper == L"PRN" || upper == L"AUX" || upper == L"NUL" ||
+      upper == L"CONIN$" || upper == L"CONOUT$") {
+    return true;
+  }
+  const std::wstring_view digits = L"0123456789\u00b9\u00b2\u00b3";
+  return upper.size() == 4 && (upper.starts_with(L"COM") || upper.starts_with(L"LPT")) &&
+         digits.find(upper[3]) != std::wstring_view::npos;
+}
+
+// Six random letters and digits from the system's random source, for the
+// name of a temporary file (36^6 names: another user cannot make them all
+// beforehand); "" if the source fails.
+std::wstring RandomName6() {
+  unsigned char bytes[6];
+  if (!RtlGenRandom(bytes, sizeof bytes)) return {};
+  std::wstring name;
+  // 256 is no multiple of 36, so the first four come a little more often:
+  // harmless for a name that only has to be hard to guess.
+  for (const unsigned char b : bytes) name += L"0123456789abcdefghijklmnopqrstuvwxyz"[b % 36];
+  return name;
 }
 
 // 0, or the error that stopped the writing. Stops early on a signal.
@@ -90,30 +125,88 @@ std::wstring FinalPath(HANDLE file) {
   return path;
 }
 
+// The security descriptor (owner and access list) of an open file, or
+// null with the error in GetLastError().
+using SecurityDescriptor = std::unique_ptr<void, decltype(&LocalFree)>;
+SecurityDescriptor SecurityOf(HANDLE file) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  const DWORD error =
+      GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                      nullptr, nullptr, nullptr, nullptr, &sd);
+  SetLastError(error);
+  return SecurityDescriptor(error == 0 ? sd : nullptr, &LocalFree);
+}
+
+// Whether sd names the caller as owner: its user, or the owner its token
+// gives its new files (on Windows, an elevated administrator's files belong
+// to the Administrators group; under Wine, the caller's files to its user).
+// A file system without security (FAT) names no owner: nothing to keep.
+bool OwnedByCaller(PSECURITY_DESCRIPTOR sd) {
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE;
+  if (!GetSecurityDescriptorOwner(sd, &owner, &defaulted)) return false;
+  if (owner == nullptr) return true;
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  // Both answers start with a pointer to their SID, kept in the buffer.
+  const auto is_owner = [&](TOKEN_INFORMATION_CLASS which) {
+    alignas(TOKEN_USER) unsigned char buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD size = 0;
+    return GetTokenInformation(token, which, buffer, sizeof buffer, &size) &&
+           EqualSid(*reinterpret_cast<PSID*>(buffer), owner);
+  };
+  const bool mine = is_owner(TokenUser) || is_owner(TokenOwner);
+  CloseHandle(token);
+  return mine;
+}
+
 // Writes a new file beside target and moves it over target. The temporary
-// file is hidden and has a short name of its own (.pelora-render-XXXXXX),
-// so that any name the target may have works and a left-over never looks
-// like an image; a new name is taken when one exists. An existing target
-// (attributes given) is replaced with ReplaceFileW, as it keeps the old
-// file's security; its attributes (hidden, system, archive, not indexed;
-// read-only was refused before) go onto the new file before the move, so
-// that they stay where ReplaceFileW does not carry them over (Wine's).
+// file is hidden and has a short random name of its own
+// (.pelora-render-XXXXXX), made only if no file has it (CREATE_NEW), so
+// that any name the target may have works, a left-over never looks like an
+// image, and a name another user made beforehand is never written: a fresh
+// name is tried then, a bounded number of times.
+//
+// An existing target (its attributes and security given) is replaced with
+// ReplaceFileW. The temporary file is made with the old file's access list,
+// so that it is never open to more than the old file was and keeps it where
+// ReplaceFileW does not carry it over (Wine's); the old file's owner was
+// found to be the caller's before. The old attributes (hidden, system,
+// archive, not indexed; read-only was refused before) go onto the new file
+// before the move for the same reason.
 std::string ReplaceWhole(const std::wstring& target, std::optional<DWORD> attributes,
-                         std::span<const std::uint8_t> data) {
+                         PSECURITY_DESCRIPTOR security, std::span<const std::uint8_t> data) {
   const bool exists = attributes.has_value();
   constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   const DWORD final_attributes = exists && (*attributes & kKept) != 0 ? *attributes & kKept
                                                                       : FILE_ATTRIBUTE_NORMAL;
+  // Only the access list is given: the owner is the caller's, as it must be.
+  SECURITY_DESCRIPTOR access{};
+  SECURITY_ATTRIBUTES made_with{sizeof made_with, nullptr, FALSE};
+  if (security != nullptr) {
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (!GetSecurityDescriptorDacl(security, &present, &dacl, &defaulted) ||
+        !InitializeSecurityDescriptor(&access, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&access, present, dacl, FALSE)) {
+      return Reason(GetLastError());
+    }
+    made_with.lpSecurityDescriptor = &access;
+  }
+
   std::wstring temp;
   HANDLE file = INVALID_HANDLE_VALUE;
-  const unsigned seed = GetCurrentProcessId() * 7919u + GetTickCount();
-  for (unsigned attempt = 0; file == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
-    temp = FolderOf(target) + L".pelora-render-" + Hex6(seed + attempt);
-    file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
-                       nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
-      return Reason(GetLastError());
+  for (int attempt = 0; file == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
+    const std::wstring random = RandomName6();
+    if (random.empty()) return Reason(GetLastError());
+    temp = FolderOf(target) + L".pelora-render-" + random;
+    file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, &made_with, CREATE_NEW,
+                       FILE_ATTRIBUTE_HIDDEN, nullptr);
+    const DWORD error = GetLastError();
+    if (file == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS &&
+        error != ERROR_ALREADY_EXISTS) {
+      return Reason(error);
     }
   }
   if (file == INVALID_HANDLE_VALUE) return Reason(ERROR_FILE_EXISTS);
@@ -133,8 +226,7 @@ std::string ReplaceWhole(const std::wstring& target, std::optional<DWORD> attrib
   if (error == 0) {
     const BOOL moved = exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
                                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                              : MoveFileExW(temp.c_str(), target.c_str(),
-                                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+                              : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
     if (!moved) error = GetLastError();
   }
   if (error != 0) {
@@ -175,22 +267,36 @@ std::string WriteOutputFile(const std::string& path, std::span<const std::uint8_
   // The name as Windows' wide string, so that every call below is the wide
   // one and no code page is in the way.
   std::wstring target = Utf16(path);
+  if (IsDeviceName(target)) {
+    return "a name Windows keeps for a device (CON, PRN, AUX, NUL, COM0-9, LPT0-9)";
+  }
 
-  // What is there now, seen through any link.
-  const HANDLE existing =
-      CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (existing == INVALID_HANDLE_VALUE) return ReplaceWhole(target, std::nullopt, data);
+  // What is there now, seen through any link. Only "no such file" makes a
+  // new file; any other failure to look is the answer, or a file that is
+  // there but cannot be asked would be replaced unchecked.
+  const HANDLE existing = CreateFileW(
+      target.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (existing == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return ReplaceWhole(target, std::nullopt, nullptr, data);
+    return error == ERROR_ACCESS_DENIED ? "permission denied" : Reason(error);
+  }
 
   const bool disk_file = GetFileType(existing) == FILE_TYPE_DISK;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool directory = disk_file && GetFileInformationByHandle(existing, &info) &&
                          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   const std::wstring final_path = disk_file ? FinalPath(existing) : std::wstring();
+  const SecurityDescriptor security =
+      disk_file ? SecurityOf(existing) : SecurityDescriptor(nullptr, &LocalFree);
+  const DWORD security_error = GetLastError();
   CloseHandle(existing);
 
   if (directory) return "is a directory";
   if (!disk_file) return WriteInPlace(target, data);
+  if (!security) return Reason(security_error);
+  if (!OwnedByCaller(security.get())) return "permission denied (the file has another owner)";
   if (!final_path.empty()) target = final_path;
   // A move asks only the folder; the file's own read-only attribute and its
   // security are asked here, as opening it for writing would meet them.
@@ -204,5 +310,5 @@ std::string WriteOutputFile(const std::string& path, std::span<const std::uint8_
     return "permission denied";
   }
   if (writable != INVALID_HANDLE_VALUE) CloseHandle(writable);
-  return ReplaceWhole(target, info.dwFileAttributes, data);
+  return ReplaceWhole(target, info.dwFileAttributes, security.get(), data);
 }

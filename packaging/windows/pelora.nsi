@@ -19,6 +19,14 @@ SetCompressor /SOLID lzma
 ; No file times in the installer: the same inputs make the same bytes.
 SetDateSave off
 ManifestDPIAware true
+; The manifest's dependency on Common Controls 6 (XPStyle on) has Windows
+; take COMCTL32 from its side-by-side store, never from the installer's
+; folder; the stub's other imports (USER32, GDI32, SHELL32, ole32,
+; ADVAPI32, KERNEL32) are known DLLs there. The stub itself restricts every
+; later load to the system folder (SetDefaultDllDirectories) before any
+; line of this script runs.
+XPStyle on
+ManifestSupportedOS all
 RequestExecutionLevel admin
 
 !include FileFunc.nsh

@@ -194,6 +194,41 @@ TEST_F(Win32Accessible, ThePictureIsWhereTheSquareIsAndHitTestingFindsIt) {
   });
 }
 
+// Moves to monitors of other DPIs, two and three in a row: after each the
+// picture is the square at the DPI the window was told of, with the client
+// area as the window now has it.
+TEST_F(Win32Accessible, ThePictureFollowsEachDpiChange) {
+  const std::vector<std::vector<UINT>> moves = {{144, 192}, {192, 120, 144}};
+  for (const std::vector<UINT>& dpis : moves) {
+    CRenderDlg dlg;
+    Driver().Run(dlg, [&](CDialogBase& d) {
+      HWND hwnd = WindowHandle(d);
+      IAccessible& client = Native(d).Accessible();
+      const LONG picture = static_cast<CWin32Accessible&>(client).PictureId();
+      for (const UINT dpi : dpis) {
+        SCOPED_TRACE(dpi);
+        RECT suggested;
+        GetWindowRect(hwnd, &suggested);
+        SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        RECT client_rect;
+        GetClientRect(hwnd, &client_rect);
+        const ImageArea area =
+            ImageAreaIn(Rect{0, 0, client_rect.right, client_rect.bottom}, static_cast<int>(dpi));
+        POINT corner{area.left, area.top};
+        ClientToScreen(hwnd, &corner);
+        long x = 0, y = 0, w = 0, h = 0;
+        ASSERT_EQ(client.accLocation(&x, &y, &w, &h, Child(picture)), S_OK);
+        EXPECT_EQ(x, corner.x);
+        EXPECT_EQ(y, corner.y);
+        EXPECT_EQ(w, area.side);
+        EXPECT_EQ(h, area.side);
+        EXPECT_EQ(d.GetDpi(), static_cast<int>(dpi));
+      }
+      Driver().Click(d, kIdOk);
+    });
+  }
+}
+
 TEST_F(Win32Accessible, NavigationReachesThePictureLastAndLeadsBack) {
   CRenderDlg dlg;
   Driver().Run(dlg, [](CDialogBase& d) {

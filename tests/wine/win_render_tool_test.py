@@ -5,10 +5,15 @@ outside the Basic Multilingual Plane are written under their own names,
 byte for byte the image the Linux build writes; a name that cannot be
 written gives status 1 and one line with the name as given and the reason,
 and leaves nothing behind. A replaced file keeps its attributes, and a new
-one is not hidden like the temporary file it was."""
+one is not hidden like the temporary file it was. Temporary names another
+user made beforehand are passed over, devices' names refused, a file that
+cannot be looked at is not replaced unchecked, and a replaced file (also
+through a link) keeps its owner and what everyone else may do with it."""
 
 import os
+import random
 import shutil
+import stat
 import subprocess
 import tempfile
 import unittest
@@ -18,6 +23,7 @@ import wine_session
 WINDOWS_TOOL = os.environ.get("PELORA_RENDER_EXE", "")
 LINUX_TOOL = os.environ.get("PELORA_HOST_RENDER_TOOL", "")
 TIMEOUT = 60  # seconds for one run of either tool
+NOBODY = 65534  # another user's uid and gid, for the cases run as root
 
 # Wine spells names for Linux in the locale's character set: UTF-8 here,
 # whatever the test run's own locale. Under it a new prefix's ANSI code
@@ -165,6 +171,117 @@ class RenderToolTest(unittest.TestCase):
         self.assertEqual(done.returncode, 0)
         self.assertEqual(self.attributes("新しい.png"), {"A"}, "a new file is hidden or more")
         self.assertEqual(len(os.listdir(self.dir)), len(cases) + 1, os.listdir(self.dir))
+
+    def test_temporary_names_made_beforehand_are_passed_over(self):
+        """Thousands of names of the temporary file's pattern, made
+        beforehand (by another user when run as root): each run still writes
+        the image, and leaves every one of them as it was."""
+        planted = {".pelora-render-" + "".join(random.choices("0123456789abcdefghijklmnopqrstuvwxyz", k=6))
+                   for _ in range(4000)}
+        for name in planted:
+            path = os.path.join(self.dir, name)
+            with open(path, "wb") as f:
+                f.write(b"planted")
+            if os.getuid() == 0:
+                os.chown(path, NOBODY, NOBODY)
+        for run_number in range(5):
+            with self.subTest(run=run_number):
+                done = self.windows(["--test-pattern", "out.ppm"], self.dir)
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                self.assertEqual(set(os.listdir(self.dir)), planted | {"out.ppm"})
+                with open(os.path.join(self.dir, "out.ppm"), "rb") as f:
+                    self.assertTrue(f.read().startswith(b"P6\n512 512\n255\n"))
+        for name in planted:
+            with open(os.path.join(self.dir, name), "rb") as f:
+                self.assertEqual(f.read(), b"planted", name)
+
+    def test_device_names_are_refused_whatever_follows(self):
+        devices = ["COM1.png", "aux.png", "con", "nul .txt", "LPT3..", "Prn.tar.png", "com9 .ppm", "lpt0.png",
+                   "COM\u00b2.png", "conout$.png", "sub\\AUX.png"]
+        plain = ["COM10.png", "console.png", "auxiliary.ppm", "xcom1.png", "nul_.png"]
+        for i, name in enumerate(devices + plain):
+            with self.subTest(name=name):
+                folder = self.folder(str(i))
+                os.makedirs(os.path.join(folder, "sub"))
+                done = self.windows(["--format=png", name], folder)
+                message = done.stderr.decode("utf-8")
+                if name in devices:
+                    self.assertEqual(done.returncode, 1, message)
+                    self.assertTrue(message.startswith(f"pelora-render: cannot write '{name}': "), message)
+                    self.assertIn("device", message)
+                    self.assertEqual(message.count("\n"), 1, message)
+                    self.assertEqual(os.listdir(folder), ["sub"])
+                    self.assertEqual(os.listdir(os.path.join(folder, "sub")), [])
+                else:
+                    self.assertEqual((done.returncode, message), (0, ""))
+                    self.assertEqual(sorted(os.listdir(folder)), sorted(["sub", name]))
+
+    def test_replaced_file_keeps_its_owner_and_others_rights(self):
+        """The old file's owner and what others may read and write stay (Wine
+        shows a Windows program the owner's and everyone's rights, not the
+        group's); a file that cannot be looked at or written, or another
+        user's, is refused and left whole; a link stays a link to the
+        replaced file."""
+        root = os.getuid() == 0
+
+        def plain(mode):
+            def make(folder):
+                path = os.path.join(folder, "f.png")
+                with open(path, "wb") as f:
+                    f.write(b"kept")
+                os.chmod(path, mode)
+                return path
+            return make
+
+        def others(folder):
+            path = plain(0o644)(folder)
+            os.chown(path, NOBODY, NOBODY)
+            return path
+
+        def linked(folder):
+            target = os.path.join(folder, "target")
+            with open(target, "wb") as f:
+                f.write(b"kept")
+            os.chmod(target, 0o600)
+            os.symlink("target", os.path.join(folder, "f.png"))
+            if root:
+                os.lchown(os.path.join(folder, "f.png"), NOBODY, NOBODY)
+            return target
+
+        cases = [("0600", plain(0o600)), ("0640", plain(0o640)), ("0644", plain(0o644)), ("0604", plain(0o604)),
+                 ("0000", plain(0o000)), ("a link to a 0600 file", linked)]
+        if root:
+            cases.append(("another user's", others))
+        for i, (label, make) in enumerate(cases):
+            with self.subTest(case=label):
+                folder = self.folder(str(i))
+                os.chmod(folder, 0o1777)
+                path = make(folder)
+                before = os.stat(path)
+                names = sorted(os.listdir(folder))
+                # Whether the shell's > could write it and the file could be
+                # given back; a file no one may write is read-only to Wine.
+                writable = (os.access(path, os.W_OK) and before.st_uid == os.getuid()
+                            and before.st_mode & 0o222 != 0)
+                done = self.windows(["f.png"], folder)
+                message = done.stderr.decode("utf-8")
+                after = os.stat(path)
+                self.assertEqual(sorted(os.listdir(folder)), names, "a temporary file was left")
+                self.assertEqual(after.st_uid, before.st_uid)
+                # Read and write; Wine gives the execute right with read.
+                self.assertEqual(stat.S_IMODE(after.st_mode) & 0o006, stat.S_IMODE(before.st_mode) & 0o006,
+                                 f"{before.st_mode:o} became {after.st_mode:o}")
+                with open(path, "rb") as f:
+                    content = f.read()
+                if writable:
+                    self.assertEqual((done.returncode, message), (0, ""))
+                    self.assertTrue(content.startswith(b"\x89PNG"))
+                else:
+                    self.assertEqual(done.returncode, 1, message)
+                    self.assertIn("permission denied", message)
+                    self.assertEqual(content, b"kept")
+                if label.startswith("a link"):
+                    self.assertEqual(os.readlink(os.path.join(folder, "f.png")), "target")
 
 
 if __name__ == "__main__":

@@ -82,7 +82,7 @@ def probe(*args):
         raise RuntimeError(f"pelora_probe {' '.join(args)}: status {done.returncode}: "
                            f"{done.stderr.decode(errors='replace').strip()}")
     lines = done.stdout.decode("utf-8", errors="replace").replace("\r", "").splitlines()
-    width = {"windows": 9, "children": 9, "menu": 10}.get(args[0], 1)
+    width = {"windows": 9, "children": 9, "menu": 10, "fonts": 2}.get(args[0], 1)
     return [line.split("\t", width - 1) for line in lines if line]
 
 
@@ -211,6 +211,15 @@ class WineProgram:
 
     def system_menu(self):
         return [MenuEntry(f) for f in probe("menu", hex(self.window.hwnd))]
+
+    def fonts(self):
+        """The main window's controls' font heights (lfHeight), in order."""
+        return [int(f[1]) for f in probe("fonts", hex(self.window.hwnd))]
+
+    def dpi_changed(self, old, new):
+        """Sends the main window WM_DPICHANGED from inside its process, as a
+        move from a monitor at old dpi to one at new would."""
+        probe("dpichanged", hex(self.window.hwnd), str(new), str(old))
 
     def x_window(self):
         out = self.display.run(["xdotool", "search", "--onlyvisible", "--name", f"^{RENDER_DIALOG.caption}$"])

@@ -34,6 +34,21 @@ void ExcludeControls(HWND hwnd, HDC hdc) {
   }
 }
 
+// The dialog base units of a dialog in font, as the dialog manager takes
+// them: the average width of the Latin letters, rounded, and the height.
+SIZE DialogBaseUnits(HFONT font) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  constexpr wchar_t kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  SIZE letters{};
+  GetTextExtentPoint32W(dc, kLetters, 52, &letters);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return {(letters.cx / 26 + 1) / 2, metrics.tmHeight};
+}
+
 }  // namespace
 
 CWin32Dialog::CWin32Dialog(CModalEvents& events, const DialogTemplate& tpl) : m_events(events), m_tpl(tpl) {}
@@ -158,6 +173,12 @@ INT_PTR CWin32Dialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (m_bAnnotated) ClearAnnotations(m_hwnd, m_pAccessible ? m_pAccessible->PictureId() : 0);
       return FALSE;
 
+    case WM_CONTEXTMENU:
+      // A right click anywhere in the window (its buttons pass it on), the
+      // Menu key or Shift+F10: the system menu, as on the other systems.
+      OpenSystemMenuAt(lParam);
+      return TRUE;
+
     case WM_DPICHANGED:
       OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return TRUE;
@@ -186,30 +207,75 @@ void CWin32Dialog::OnPaintMessage() {
   m_hUpdateRgn = nullptr;
 }
 
-void CWin32Dialog::OnDpiChanged(UINT dpi, const RECT& suggested) {
-  // Per-monitor v2 has the dialog manager rescale the controls and their
-  // font itself; with per-monitor v1 the dialog does it.
-  if (!AreDpiAwarenessContextsEqual(GetWindowDpiAwarenessContext(m_hwnd),
-                                    DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) {
-    LOGFONTW font{};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(m_hwnd, WM_GETFONT, 0, 0)), sizeof font, &font);
-    font.lfHeight = MulDiv(font.lfHeight, static_cast<int>(dpi), static_cast<int>(m_nDpi));
-    HFONT scaled = CreateFontIndirectW(&font);
-    for (HWND child = GetWindow(m_hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-      RECT r;
-      GetWindowRect(child, &r);
-      MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&r), 2);
-      const auto scale = [&](LONG v) { return MulDiv(v, static_cast<int>(dpi), static_cast<int>(m_nDpi)); };
-      SetWindowPos(child, nullptr, scale(r.left), scale(r.top), scale(r.right) - scale(r.left),
-                   scale(r.bottom) - scale(r.top), SWP_NOZORDER | SWP_NOACTIVATE);
-      if (scaled) SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(scaled), TRUE);
-    }
-    if (m_hScaledFont) DeleteObject(m_hScaledFont);
-    m_hScaledFont = scaled;
+void CWin32Dialog::OpenSystemMenuAt(LPARAM where) {
+  // From the keyboard (-1) there is no point on the screen: the menu opens
+  // at the client area's top left corner, where the system menu's own
+  // keyboard way opens it.
+  POINT at{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
+  if (where == -1) {
+    at = {0, 0};
+    ClientToScreen(m_hwnd, &at);
   }
+  HMENU menu = GetSystemMenu(m_hwnd, FALSE);
+  if (!menu) return;
+  const UINT command = static_cast<UINT>(
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hwnd, nullptr));
+  // The choice as the system menu gives it, so that the program's items and
+  // the system's own (Move, Close, ...) take their usual ways.
+  if (command != 0) PostMessageW(m_hwnd, WM_SYSCOMMAND, command, MAKELPARAM(at.x, at.y));
+}
+
+void CWin32Dialog::OnDpiChanged(UINT dpi, const RECT& suggested) {
   m_nDpi = dpi;
-  SetWindowPos(m_hwnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  // Per-monitor v2 has the dialog manager rescale the controls and their
+  // font itself.
+  if (AreDpiAwarenessContextsEqual(GetWindowDpiAwarenessContext(m_hwnd),
+                                   DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) {
+    SetWindowPos(m_hwnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
+  // With per-monitor v1 the dialog lays itself out again as the dialog
+  // manager makes it at dpi: the template's font at its own point size, and
+  // every rectangle from the template's dialog units through that font's
+  // base units. Each change starts from the template, so however many come
+  // in a row, the result is a fresh start's at the last one; the suggested
+  // rectangle gives only the place.
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(m_hwnd, WM_GETFONT, 0, 0)), sizeof font, &font);
+  font.lfHeight = -MulDiv(m_tpl.fontPoints, static_cast<int>(dpi), 72);
+  font.lfWidth = 0;
+  HFONT scaled = CreateFontIndirectW(&font);
+  if (!scaled) return;
+  const SIZE base = DialogBaseUnits(scaled);
+  const auto x = [&](int units) { return MulDiv(units, base.cx, 4); };
+  const auto y = [&](int units) { return MulDiv(units, base.cy, 8); };
+  // The controls are the template's, in its order.
+  HWND child = GetWindow(m_hwnd, GW_CHILD);
+  for (const ControlTemplate& ctl : m_tpl.controls) {
+    if (!child) break;
+    // An icon's control takes the size of the system's icons, as when made.
+    const bool icon = ctl.kind == ControlKind::Icon;
+    const int cx = icon ? GetSystemMetricsForDpi(SM_CXICON, dpi) : x(ctl.cx);
+    const int cy = icon ? GetSystemMetricsForDpi(SM_CYICON, dpi) : y(ctl.cy);
+    SetWindowPos(child, nullptr, x(ctl.x), y(ctl.y), cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(scaled), TRUE);
+    child = GetWindow(child, GW_HWNDNEXT);
+  }
+  if (m_hScaledFont) DeleteObject(m_hScaledFont);
+  m_hScaledFont = scaled;
+  // The frame around the client area is the system's and, with per-monitor
+  // v1, the same at every DPI: the window is the new client area plus it.
+  RECT window{}, client{};
+  GetWindowRect(m_hwnd, &window);
+  GetClientRect(m_hwnd, &client);
+  const int frame_cx = (window.right - window.left) - client.right;
+  const int frame_cy = (window.bottom - window.top) - client.bottom;
+  SetWindowPos(m_hwnd, nullptr, suggested.left, suggested.top, x(m_tpl.cx) + frame_cx,
+               y(m_tpl.cy) + frame_cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  // The margins changed with the DPI: nothing drawn before is in place, so
+  // all of the client area is drawn again, whichever way the size went.
+  InvalidateRect(m_hwnd, nullptr, TRUE);
 }
 
 std::uint32_t CWin32Dialog::Background() const { return ToSurfaceWord(GetSysColor(COLOR_3DFACE)); }

@@ -54,6 +54,9 @@ class CWin32Dialog final : public CNativeWindow {
   INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   void OnPaintMessage();
   void OnDpiChanged(UINT dpi, const RECT& suggested);
+  // Opens the system menu at the point of a WM_CONTEXTMENU (screen
+  // coordinates, or -1 from the keyboard) and carries out the choice.
+  void OpenSystemMenuAt(LPARAM where);
   // Gives each icon control its name for a screen reader.
   void NameIcons();
   std::uint32_t Background() const;

@@ -14,6 +14,12 @@
 //   pelora_probe object HWND      asks the window for its client area's
 //                                 accessible object (WM_GETOBJECT): 1 when
 //                                 the window gave one of its own, else 0
+//   pelora_probe fonts HWND       the window's controls' fonts, read from
+//                                 inside its process: id, lfHeight
+//   pelora_probe dpichanged HWND FROM TO
+//                                 sends the window WM_DPICHANGED from inside
+//                                 its process, as a move from a monitor at
+//                                 FROM dpi to one at TO would
 //   pelora_probe dpi              the system's DPI
 #include "win32_windows.h"
 
@@ -78,7 +84,9 @@ int Children(HWND hwnd) {
   return 0;
 }
 
-int Menu(HWND hwnd) {
+// Has the probe's hook, in the window's process, answer message (sent to
+// the window with wParam and lParam), and prints the lines it leaves.
+int AskHook(HWND hwnd, const wchar_t* message, WPARAM wParam, LPARAM lParam) {
   HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kProbeMappingBytes,
                                       kProbeMappingName);
   auto* answer = mapping ? static_cast<wchar_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) : nullptr;
@@ -98,7 +106,7 @@ int Menu(HWND hwnd) {
     return 2;
   }
   DWORD_PTR ignored = 0;
-  SendMessageTimeoutW(hwnd, RegisterWindowMessageW(kProbeMenuMessage), 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+  SendMessageTimeoutW(hwnd, RegisterWindowMessageW(message), wParam, lParam, SMTO_ABORTIFHUNG, 5000, &ignored);
   UnhookWindowsHookEx(hook);
   std::wstring lines = answer;
   for (std::size_t start = 0, end; start < lines.size(); start = end + 1) {
@@ -131,12 +139,18 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring command = argc > 1 ? argv[1] : L"";
   if (command == L"windows") return EnumWindows(ListTopLevel, 0) ? 0 : 1;
   if (command == L"children" && argc > 2) return Children(ParseHandle(argv[2]));
-  if (command == L"menu" && argc > 2) return Menu(ParseHandle(argv[2]));
+  if (command == L"menu" && argc > 2) return AskHook(ParseHandle(argv[2]), kProbeMenuMessage, 0, 0);
+  if (command == L"fonts" && argc > 2) return AskHook(ParseHandle(argv[2]), kProbeFontsMessage, 0, 0);
+  if (command == L"dpichanged" && argc > 4) {
+    return AskHook(ParseHandle(argv[2]), kProbeDpiMessage, std::wcstoul(argv[3], nullptr, 10),
+                   static_cast<LPARAM>(std::wcstoul(argv[4], nullptr, 10)));
+  }
   if (command == L"object" && argc > 2) return AccessibleObject(ParseHandle(argv[2]));
   if (command == L"dpi") {
     std::printf("%u\n", GetDpiForSystem());
     return 0;
   }
-  std::fputs("usage: pelora_probe windows | children HWND | menu HWND | object HWND | dpi\n", stderr);
+  std::fputs("usage: pelora_probe windows | children HWND | menu HWND | fonts HWND |\n"
+             "       dpichanged HWND FROM TO | object HWND | dpi\n", stderr);
   return 2;
 }

@@ -35,24 +35,50 @@ std::wstring MenuLines(HWND hwnd) {
   return lines;
 }
 
+// Each control's id and the height (lfHeight) of the font it is set in.
+std::wstring FontLines(HWND hwnd) {
+  std::wstring lines;
+  for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)), sizeof font, &font);
+    lines += std::to_wstring(GetDlgCtrlID(child)) + L"\t" + std::to_wstring(font.lfHeight) + L"\n";
+  }
+  return lines;
+}
+
+// What the system sends when the window reaches a monitor of another DPI:
+// the new DPI and a rectangle at the same place, scaled from the old one.
+void SendDpiChanged(HWND hwnd, UINT dpi, UINT from) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  RECT suggested{r.left, r.top, r.left + MulDiv(r.right - r.left, static_cast<int>(dpi), static_cast<int>(from)),
+                 r.top + MulDiv(r.bottom - r.top, static_cast<int>(dpi), static_cast<int>(from))};
+  SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+}
+
+void Answer(const std::wstring& lines) {
+  HANDLE mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, kProbeMappingName);
+  if (!mapping) return;
+  auto* out = static_cast<wchar_t*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, kProbeMappingBytes));
+  if (out) {
+    const std::size_t n = std::min(lines.size(), kProbeMappingBytes / sizeof(wchar_t) - 1);
+    std::wmemcpy(out, lines.data(), n);
+    out[n] = L'\0';
+    UnmapViewOfFile(out);
+  }
+  CloseHandle(mapping);
+}
+
 }  // namespace
 
 extern "C" __declspec(dllexport) LRESULT CALLBACK ProbeCallWndProc(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HC_ACTION) {
     const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
-    if (call->message == RegisterWindowMessageW(kProbeMenuMessage)) {
-      HANDLE mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, kProbeMappingName);
-      if (mapping) {
-        auto* out = static_cast<wchar_t*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, kProbeMappingBytes));
-        if (out) {
-          const std::wstring lines = MenuLines(call->hwnd);
-          const std::size_t n = std::min(lines.size(), kProbeMappingBytes / sizeof(wchar_t) - 1);
-          std::wmemcpy(out, lines.data(), n);
-          out[n] = L'\0';
-          UnmapViewOfFile(out);
-        }
-        CloseHandle(mapping);
-      }
+    if (call->message == RegisterWindowMessageW(kProbeMenuMessage)) Answer(MenuLines(call->hwnd));
+    if (call->message == RegisterWindowMessageW(kProbeFontsMessage)) Answer(FontLines(call->hwnd));
+    if (call->message == RegisterWindowMessageW(kProbeDpiMessage)) {
+      SendDpiChanged(call->hwnd, static_cast<UINT>(call->wParam), static_cast<UINT>(call->lParam));
+      Answer(L"");
     }
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
