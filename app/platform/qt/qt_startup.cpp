@@ -13,12 +13,18 @@
 #include <algorithm>
 
 #include "qt_scale_settings.h"
+#include "qt_start_limits.h"
+#include "qt_x_server.h"
 
 namespace {
 
 // The platforms asked for, as PrepareToolkitStart found them; the failure
 // line names the cause for each.
 QStringList g_requestedPlatforms;
+
+// Why the X server did not take the client PrepareToolkitStart connected
+// first, or empty.
+QString g_xServerProblem;
 
 // How the interface id starts that every Qt platform plugin declares in its
 // metadata (a version follows).
@@ -36,6 +42,8 @@ struct PluginLookup {
 QString PlatformName(const QString& item) { return item.section(u':', 0, 0); }
 
 bool IsWayland(const QString& name) { return name.startsWith(QLatin1StringView("wayland"), Qt::CaseInsensitive); }
+
+bool IsX11(const QString& name) { return name.compare(QLatin1StringView("xcb"), Qt::CaseInsensitive) == 0; }
 
 // Whether libwayland has a compositor to look for: a socket passed in, or
 // one named by a full path, or a runtime directory to find it in (which
@@ -104,9 +112,12 @@ QString Cause(const QString& name) {
     return UnsetOr("WAYLAND_DISPLAY", QStringLiteral("no Wayland compositor (WAYLAND_DISPLAY is not set)"),
                    QStringLiteral("no Wayland compositor answers at WAYLAND_DISPLAY=%1"));
   }
-  if (name.compare(QLatin1StringView("xcb"), Qt::CaseInsensitive) == 0) {
-    return UnsetOr("DISPLAY", QStringLiteral("no X server (DISPLAY is not set)"),
-                   QStringLiteral("no X server answers at DISPLAY=%1"));
+  if (IsX11(name)) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) return QStringLiteral("no X server (DISPLAY is not set)");
+    if (!g_xServerProblem.isEmpty()) return g_xServerProblem;
+    const QString problem = CheckXServer(qEnvironmentVariable("DISPLAY")).problem;
+    return problem.isEmpty() ? QStringLiteral("no X server answers at DISPLAY=%1").arg(qEnvironmentVariable("DISPLAY"))
+                             : problem;
   }
   return QStringLiteral("the Qt platform plugin \"%1\" did not start").arg(name);
 }
@@ -114,6 +125,7 @@ QString Cause(const QString& name) {
 }  // namespace
 
 std::string PrepareToolkitStart() {
+  if (std::string refusal = EnsureStartLimits(); !refusal.empty()) return refusal;
   const QString unusable = UnusableScaleSetting();
   if (!unusable.isEmpty()) return (QStringLiteral("pelora: cannot use ") + unusable + u'\n').toStdString();
 
@@ -127,8 +139,19 @@ std::string PrepareToolkitStart() {
     g_requestedPlatforms << PlatformName(item);
     if (waylandReachable || !IsWayland(PlatformName(item))) tried << item;
   }
-  // Wayland alone, out of reach: the line is said here, before libwayland
-  // could add its own.
+  // X11 tried first: its server is asked here, so that its refusal is named
+  // in the one line and a server that does not answer is not waited for
+  // without end. Where Qt would only fail, it still tries, and the line
+  // names the cause as for any platform.
+  g_xServerProblem.clear();
+  if (!tried.isEmpty() && IsX11(PlatformName(tried.first())) && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+    const XServerCheck check = CheckXServer(qEnvironmentVariable("DISPLAY"));
+    g_xServerProblem = check.problem;
+    if (check.qtWouldMisbehave) tried.removeIf([](const QString& item) { return IsX11(PlatformName(item)); });
+  }
+  // Nothing left to try (Wayland alone, out of reach, or the X server
+  // refused): the line is said here, before libwayland or libxcb could add
+  // its own.
   if (tried.isEmpty() && !items.isEmpty()) return StartupFailureLine({});
   if (tried.size() < items.size() || qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", tried.join(u';').toUtf8());
