@@ -8,6 +8,7 @@
 
 #include "platform/dialog_core.h"
 #include "platform/native_window.h"
+#include "qt_session_bus.h"
 #include "qt_startup.h"
 #include "resources.h"
 
@@ -46,6 +47,7 @@ int native::Run(int argc, char** argv, const std::function<bool()>& start) {
     std::fputs(refusal.c_str(), stderr);
     return 1;
   }
+  std::fputs(AvoidBusesThatDoNotAnswer().c_str(), stderr);
   const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
   QApplication app(qtArgc, qtArgv);
   qInstallMessageHandler(previous);

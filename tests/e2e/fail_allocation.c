@@ -28,9 +28,7 @@ extern void* __libc_memalign(size_t alignment, size_t size);
 static atomic_ulong g_calls;
 static unsigned long g_failing;  // 0: none
 
-// The environment is read by hand: getenv may run before the C library
-// has set it up for this library's constructor, and strtoul may allocate
-// for its locale.
+// The number is read by hand: strtoul may allocate for its locale.
 static unsigned long Decimal(const char* text) {
   unsigned long value = 0;
   for (; text && *text >= '0' && *text <= '9'; ++text) value = value * 10 + (unsigned long)(*text - '0');
