@@ -17,7 +17,7 @@ import tempfile
 import unittest
 
 from pelora_app import PeloraApp, program_path
-from x_session import START_TIMEOUT, XSession, caller_env, first_line, spawn, stop_process
+from x_session import START_TIMEOUT, XSession, caller_env, first_line, spawn, stop_process, wait_until
 
 RENDER_TOOL = os.environ.get("PELORA_RENDER_EXE", "")
 SHIM = os.environ.get("PELORA_FAIL_ALLOCATION_LIB", "")
@@ -208,32 +208,75 @@ class ProgramFaultTest(unittest.TestCase):
                                            "but does not answer", "a stopped X server")
 
     def test_window_shows_past_a_stopped_bus(self):
-        # name; what stops: the session's own bus, or a bus of its own that
-        # AT_SPI_BUS_ADDRESS names; the start of the warning line.
+        # name; what is started and which process of it stopped (a
+        # function of the session, returning the process and the
+        # program's environment); the start of the warning line.
         cases = [
-            ("the session bus stopped", "session", "pelora: the D-Bus session bus does not answer"),
-            ("the accessibility bus stopped", "accessibility",
+            ("the session bus stopped", lambda session: (session_bus(session), {}),
+             "pelora: the D-Bus session bus does not answer"),
+            ("the bus AT_SPI_BUS_ADDRESS names stopped", bus_of_its_own,
              "pelora: the accessibility bus (AT_SPI_BUS_ADDRESS) does not answer"),
+            ("the accessibility service stopped", lambda session: (accessibility_service(session)[0], {}),
+             "pelora: the accessibility service (org.a11y.Bus) does not answer"),
+            ("the accessibility bus the service names stopped", lambda session: (accessibility_service(session)[1], {}),
+             "pelora: the accessibility bus does not answer"),
         ]
-        for name, which, warning in cases:
+        for name, make, warning in cases:
             with self.subTest(case=name), XSession() as session:
-                bus = next(p for p in session._procs if p.args[0] == "dbus-daemon")
-                env = {}
-                if which == "accessibility":
-                    read_end, write_end = os.pipe()
-                    bus = session.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                         f"--print-address={write_end}", f"--address=unix:dir={session.dir}"],
-                                        pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-                    os.close(write_end)
-                    env["AT_SPI_BUS_ADDRESS"] = first_line(read_end, "dbus-daemon", os.devnull)
-                    os.close(read_end)
-                with stopped(bus):
+                proc, env = make(session)
+                with stopped(proc):
                     app = PeloraApp(session, env=env)  # fails unless the window shows within the start time-out
                     err = app.stderr()
                     self.assertEqual(len(err.splitlines()), 1, f"{name}: one line on stderr: {err!r}")
                     self.assertTrue(err.startswith(warning), f"{name}: {err!r}")
                     self.assertTrue(app.alive(), name)
+
+
+def session_bus(session):
+    """The session's own dbus-daemon."""
+    return next(p for p in session._procs if p.args[0] == "dbus-daemon")
+
+
+def bus_of_its_own(session):
+    """A second bus daemon in the session, and AT_SPI_BUS_ADDRESS naming it."""
+    read_end, write_end = os.pipe()
+    bus = session.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={write_end}",
+                         f"--address=unix:dir={session.dir}"],
+                        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    try:
+        return bus, {"AT_SPI_BUS_ADDRESS": first_line(read_end, "dbus-daemon", os.devnull)}
+    finally:
+        os.close(read_end)
+
+
+class Child:
+    """A process the harness did not start itself, by its pid."""
+
+    def __init__(self, pid):
+        self.pid = pid
+
+
+def accessibility_service(session):
+    """at-spi-bus-launcher on the session's bus, once it owns org.a11y.Bus,
+    and the accessibility bus daemon it started."""
+    launcher = session.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    ask = ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+           "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"]
+
+    def ready():
+        """The bus daemon's pid once the launcher has it and owns the name."""
+        if launcher.poll() is not None:
+            raise RuntimeError(f"at-spi-bus-launcher ended with status {launcher.returncode}")
+        with open(f"/proc/{launcher.pid}/task/{launcher.pid}/children", encoding="ascii") as f:
+            children = f.read().split()
+        return len(children) == 1 and "boolean true" in session.run(ask, check=False) and int(children[0])
+
+    bus = wait_until(ready, START_TIMEOUT, 0.05)
+    if not bus:
+        raise RuntimeError("at-spi-bus-launcher did not take org.a11y.Bus with its bus running")
+    return launcher, Child(bus)
 
 
 if __name__ == "__main__":

@@ -51,6 +51,7 @@ int native::Run(int argc, char** argv, const std::function<bool()>& start) {
   const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
   QApplication app(qtArgc, qtArgv);
   qInstallMessageHandler(previous);
+  std::fputs(AvoidAnAccessibilityServiceThatDoesNotAnswer().c_str(), stderr);
 
   if (start()) app.exec();
   return 0;

@@ -6,6 +6,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QString>
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -120,18 +125,65 @@ std::string SessionBusAddress() {
   return "unix:path=" + path;
 }
 
-}  // namespace
-
-std::string AvoidBusesThatDoNotAnswer() {
-  const char* silent = nullptr;
-  if (AskBus(SessionBusAddress()) == Answer::kSilent) {
-    silent = "the D-Bus session bus";
-  } else if (const char* a11y = std::getenv("AT_SPI_BUS_ADDRESS"); a11y && AskBus(a11y) == Answer::kSilent) {
-    silent = "the accessibility bus (AT_SPI_BUS_ADDRESS)";
-  }
-  if (!silent) return {};
+// Points the process at no bus, so that the bridge gives up at once, and
+// returns the warning line that says which one was silent.
+std::string GoWithoutBuses(const char* silent) {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", kNoBus, 1);
   ::unsetenv("AT_SPI_BUS_ADDRESS");
   return std::string("pelora: ") + silent + " does not answer (nothing in " + std::to_string(kBusAnswerSeconds) +
          " s); going on without the accessibility bridge, so screen readers do not see the window\n";
+}
+
+// A call on bus, waiting at most kBusAnswerSeconds, never starting the
+// service it is for; nothing when no reply came in time.
+std::optional<QDBusMessage> Call(const QDBusConnection& bus, const QString& service, const QString& path,
+                                 const QString& interface, const QString& method, const QVariantList& arguments) {
+  QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+  call.setArguments(arguments);
+  call.setAutoStartService(false);
+  const QDBusMessage reply = bus.call(call, QDBus::Block, kBusAnswerSeconds * 1000);
+  const QDBusError::ErrorType error = QDBusError(reply).type();
+  if (reply.type() == QDBusMessage::ErrorMessage && (error == QDBusError::NoReply || error == QDBusError::Timeout)) {
+    return std::nullopt;
+  }
+  return reply;
+}
+
+// Which of the session bus, the accessibility service on it and the
+// accessibility bus it names does not answer, or null.
+const char* SilentAccessibilityService(const QDBusConnection& bus) {
+  const auto owned = Call(bus, QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                          QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"),
+                          {QStringLiteral("org.a11y.Bus")});
+  if (!owned) return "the D-Bus session bus";
+  if (!owned->arguments().value(0).toBool()) return nullptr;  // no accessibility service to ask
+  const auto a11y = Call(bus, QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                         QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"), {});
+  if (!a11y) return "the accessibility service (org.a11y.Bus)";
+  return AskBus(a11y->arguments().value(0).toString().toStdString()) == Answer::kSilent ? "the accessibility bus"
+                                                                                         : nullptr;
+}
+
+}  // namespace
+
+std::string AvoidBusesThatDoNotAnswer() {
+  if (AskBus(SessionBusAddress()) == Answer::kSilent) return GoWithoutBuses("the D-Bus session bus");
+  if (const char* a11y = std::getenv("AT_SPI_BUS_ADDRESS"); a11y && AskBus(a11y) == Answer::kSilent) {
+    return GoWithoutBuses("the accessibility bus (AT_SPI_BUS_ADDRESS)");
+  }
+  return {};
+}
+
+std::string AvoidAnAccessibilityServiceThatDoesNotAnswer() {
+  // With AT_SPI_BUS_ADDRESS the bridge goes there directly, asked already.
+  if (std::getenv("AT_SPI_BUS_ADDRESS")) return {};
+  const std::string address = SessionBusAddress();
+  if (address.empty() || address == kNoBus) return {};
+  // A connection of its own, to the address itself: asking libdbus for
+  // "the session bus" would fix, for the process, the address it connects to.
+  const QString name = QStringLiteral("pelora-accessibility-check");
+  const QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(address), name);
+  const char* silent = bus.isConnected() ? SilentAccessibilityService(bus) : nullptr;
+  QDBusConnection::disconnectFromBus(name);
+  return silent ? GoWithoutBuses(silent) : std::string();
 }
