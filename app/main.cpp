@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <new>
 
 #include "command_line.h"
@@ -8,18 +7,17 @@
 // The application object g_app is static; the backend starts the toolkit
 // and calls its start-up hook. --version and --help are answered first,
 // without a display. Memory that runs out ends the program with one line
-// and status 1: a std::bad_alloc that comes back here is caught, and one
-// that cannot come back through the toolkit's frames (its event loop's C
-// code has no way through for an exception) ends it from the runtime's
-// terminate handler instead.
+// and status 1: a std::bad_alloc from an event is caught where Qt hands
+// the event over (qt_app.cpp), one from elsewhere here, and one that
+// cannot come back through the frames above it ends the program from the
+// runtime's terminate handler. A library that does not check what malloc
+// returns may still crash; that is beyond the program.
 int main(int argc, char** argv) {
-  constexpr const char* kOutOfMemory = "pelora: out of memory";
-  EndOnOutOfMemoryWith(kOutOfMemory);
+  EndOnOutOfMemoryWith("pelora: out of memory");
   if (const std::optional<int> status = AnswerCommandLine(argc, argv)) return *status;
   try {
     return RunApplication(argc, argv);
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "%s\n", kOutOfMemory);
-    return 1;
+    EndForWantOfMemory();
   }
 }

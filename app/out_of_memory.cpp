@@ -22,15 +22,17 @@ bool MemoryRanOut() {
 }
 
 [[noreturn]] void OnTerminate() {
-  if (MemoryRanOut()) {
-    std::fprintf(stderr, "%s\n", g_line);  // one write to the unbuffered stream, nothing allocated
-    std::_Exit(1);
-  }
+  if (MemoryRanOut()) EndForWantOfMemory();
   if (g_runtimeHandler) g_runtimeHandler();
   std::abort();
 }
 
 }  // namespace
+
+void EndForWantOfMemory() {
+  std::fprintf(stderr, "%s\n", g_line);  // one write to the unbuffered stream, nothing allocated
+  std::_Exit(1);
+}
 
 void EndOnOutOfMemoryWith(const char* line) {
   g_line = line;

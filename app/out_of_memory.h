@@ -13,3 +13,8 @@
 // line and ends with status 1 at once. Any other reason to give up goes to
 // the runtime's own handler, which aborts.
 void EndOnOutOfMemoryWith(const char* line);
+
+// Prints the line given to EndOnOutOfMemoryWith and ends the program with
+// status 1 at once, allocating nothing: for a catch of std::bad_alloc
+// where nothing can be done but end.
+[[noreturn]] void EndForWantOfMemory();

@@ -26,7 +26,7 @@ extern void* __libc_realloc(void* block, size_t size);
 extern void* __libc_memalign(size_t alignment, size_t size);
 
 static atomic_ulong g_calls;
-static unsigned long g_failing;  // 0: none
+static unsigned long g_failing;  // 0: none; read at the first call
 
 // The number is read by hand: strtoul may allocate for its locale.
 static unsigned long Decimal(const char* text) {
@@ -35,11 +35,12 @@ static unsigned long Decimal(const char* text) {
   return value;
 }
 
-__attribute__((constructor)) static void ReadSettings(void) { g_failing = Decimal(getenv("PELORA_FAIL_ALLOCATION")); }
-
-// Whether this call is the one that fails; counts it.
+// Whether this call is the one that fails; counts it. The setting is read
+// at the first call, not in a constructor, which would run after the C
+// library's and other libraries' first allocations.
 static int Fails(void) {
   const unsigned long call = atomic_fetch_add(&g_calls, 1) + 1;
+  if (call == 1) g_failing = Decimal(getenv("PELORA_FAIL_ALLOCATION"));
   if (g_failing == 0 || call != g_failing) return 0;
   errno = ENOMEM;
   return 1;
