@@ -147,11 +147,16 @@ class ProgramFaultTest(unittest.TestCase):
     WINDOW = "pelora: cannot open a window: "
 
     def run_program(self, tmp, env, preexec_fn=None):
-        """The program run to its end with only standard input, output and
-        error open; fails after 60 s."""
+        """The program run to its end on X11 with only standard input,
+        output and error open, env's variables set (or, None, removed);
+        fails after 60 s."""
         run_env = caller_env("WAYLAND_DISPLAY", "XAUTHORITY")
         run_env.update({"QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": tmp, "HOME": tmp})
-        run_env.update(env)
+        for key, value in env.items():  # None removes a variable
+            if value is None:
+                run_env.pop(key)
+            else:
+                run_env[key] = value
         return subprocess.run([program_path()], env=run_env, preexec_fn=preexec_fn, stdin=subprocess.DEVNULL,
                               capture_output=True, timeout=60)
 
@@ -183,10 +188,12 @@ class ProgramFaultTest(unittest.TestCase):
                         if status == 0:
                             break
                         self.assertLess(len(held), 100, "the server takes more than 64 clients")
-                    done = self.run_program(tmp, display)
-                    self.assert_one_line(
-                        done, f"{self.WINDOW}the X server at DISPLAY=:{number} takes no more clients "
-                              f"(it says: {reason.strip()})\n", "a full X server")
+                    full = f"the X server at DISPLAY=:{number} takes no more clients (it says: {reason.strip()})\n"
+                    # X11 asked for, and by default, Wayland first (no compositor here, WAYLAND_DISPLAY unset).
+                    for platform, causes in (("xcb", full),
+                                             (None, f"no Wayland compositor (WAYLAND_DISPLAY is not set); {full}")):
+                        done = self.run_program(tmp, dict(display, QT_QPA_PLATFORM=platform))
+                        self.assert_one_line(done, self.WINDOW + causes, f"a full X server, QT_QPA_PLATFORM={platform}")
                 finally:
                     for sock in held:
                         sock.close()

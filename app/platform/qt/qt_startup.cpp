@@ -54,6 +54,18 @@ bool WaylandReachable() {
          qEnvironmentVariable("WAYLAND_DISPLAY").startsWith(u'/');
 }
 
+// Whether the compositor's socket is there to connect to: passed in, or a
+// file at WAYLAND_DISPLAY's path (by default wayland-0 in the runtime
+// directory). Where it is not, libwayland fails at once; leaving Wayland
+// untried when another platform follows lets that one be asked first (the
+// X server, by PrepareToolkitStart).
+bool WaylandSocketThere() {
+  if (!qEnvironmentVariableIsEmpty("WAYLAND_SOCKET")) return true;
+  QString name = qEnvironmentVariable("WAYLAND_DISPLAY");
+  if (name.isEmpty()) name = QStringLiteral("wayland-0");
+  return QFileInfo::exists(name.startsWith(u'/') ? name : qEnvironmentVariable("XDG_RUNTIME_DIR") + u'/' + name);
+}
+
 // Looks for the plugin whose metadata lists name, where Qt looks for it:
 // QT_QPA_PLATFORM_PLUGIN_PATH, then platforms/ below each library path.
 // Reading the metadata does not load a plugin; a plugin found is then
@@ -139,6 +151,8 @@ std::string PrepareToolkitStart() {
     g_requestedPlatforms << PlatformName(item);
     if (waylandReachable || !IsWayland(PlatformName(item))) tried << item;
   }
+  const auto wayland = [](const QString& item) { return IsWayland(PlatformName(item)); };
+  if (!std::all_of(tried.begin(), tried.end(), wayland) && !WaylandSocketThere()) tried.removeIf(wayland);
   // X11 tried first: its server is asked here, so that its refusal is named
   // in the one line and a server that does not answer is not waited for
   // without end. Where Qt would only fail, it still tries, and the line
