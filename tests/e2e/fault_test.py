@@ -74,6 +74,18 @@ class RenderToolFaultTest(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(tmp)), [name], f"{what}: left behind")
             return done.returncode
 
+    def check_standard_output_run(self, what, name, whole, env=None, preexec_fn=None):
+        """One run writing name's format to standard output: status 0 and
+        the whole image, or status 1, the one line and nothing written."""
+        with tempfile.TemporaryDirectory(prefix="pelora-fault-") as tmp:
+            done = run_tool(["--format", name.rsplit(".", 1)[1], "-"], tmp, env=env, preexec_fn=preexec_fn)
+            err = done.stderr.decode("utf-8", errors="replace")
+            expected = {0: ("", whole), 1: (OUT_OF_MEMORY, b"")}
+            self.assertIn(done.returncode, expected, f"{what}: status; stderr: {err!r}")
+            expected_err, expected_out = expected[done.returncode]
+            self.assertEqual((err, done.stdout == expected_out), (expected_err, True), f"{what}: stderr, output")
+            self.assertEqual(os.listdir(tmp), [], f"{what}: left behind")
+
     def test_every_failed_allocation_and_memory_limit(self):
         for name in ("picture.png", "picture.ppm"):
             with self.subTest(format=name):
@@ -86,11 +98,15 @@ class RenderToolFaultTest(unittest.TestCase):
                 for number in range(1, count + 2):
                     env = dict(os.environ, LD_PRELOAD=SHIM, PELORA_FAIL_ALLOCATION=str(number))
                     failed += self.check_run(f"{name}, allocation {number} of {count} fails", name, whole, env=env)
+                    self.check_standard_output_run(f"{name} to standard output, allocation {number} fails", name,
+                                                   whole, env=env)
                 self.assertGreater(failed, 0, f"{name}: no failed allocation reached the tool")
                 # Address space from what the loader needs to what the run needs.
                 for kib in range(7000, 11001, 250):
                     self.check_run(f"{name}, ulimit -v {kib}", name, whole,
                                    preexec_fn=limited(resource.RLIMIT_AS, kib << 10))
+                    self.check_standard_output_run(f"{name} to standard output, ulimit -v {kib}", name, whole,
+                                                   preexec_fn=limited(resource.RLIMIT_AS, kib << 10))
 
 
 def x_setup_reply(display_number):
