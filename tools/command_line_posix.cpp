@@ -2,11 +2,22 @@
 // tool takes as they come (a UTF-8 locale's names are UTF-8).
 
 #include <cstdio>
+#include <new>
 
 #include "command_line.h"
+#include "out_of_memory.h"
 
-void PrintError(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+// One call, so that the line reaches an unbuffered standard error in one
+// write, without the C library allocating a buffer for it.
+void PrintError(std::string_view line) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
 
 int main(int argc, char** argv) {
-  return PeloraRender(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  EndOnOutOfMemoryWith("pelora-render: out of memory");
+  try {
+    return PeloraRender(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory();
+  }
 }

@@ -5,19 +5,21 @@
 
 #include <windows.h>
 
+#include <new>
+
 #include "command_line.h"
 #include "wide_text.h"
 
-void PrintError(const std::string& line) {
+void PrintError(std::string_view line) {
   const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
   DWORD mode = 0;
   DWORD written = 0;
   if (GetConsoleMode(err, &mode)) {  // a console: its own UTF-16 call shows any name
-    const std::wstring text = Utf16(line + "\r\n");
+    const std::wstring text = Utf16(std::string(line) + "\r\n");
     WriteConsoleW(err, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   } else {  // a file or a pipe: the bytes of UTF-8
-    const std::string text = line + "\r\n";
+    const std::string text = std::string(line) + "\r\n";
     WriteFile(err, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   }
 }
@@ -37,7 +39,11 @@ extern "C" int PeloraStart() {
 }
 
 int wmain(int argc, wchar_t** argv) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(Utf8(argv[i]));
-  return PeloraRender(args);
+  try {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.push_back(Utf8(argv[i]));
+    return PeloraRender(args);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory();
+  }
 }

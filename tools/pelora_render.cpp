@@ -186,6 +186,11 @@ int Print(std::string_view text) {
 
 }  // namespace
 
+int OutOfMemory() {
+  PrintError("pelora-render: out of memory");
+  return kExitWriteError;
+}
+
 int PeloraRender(const std::vector<std::string>& args) {
   InstallOutputSignalHandling();
 

@@ -128,10 +128,10 @@ def caller_env(*dropped):
     """This process's environment for the programs under test, without the
     names in `dropped` and without the caller's D-Bus session bus: a
     program there would find the caller's desktop on it: its accessibility
-    bus, which Qt asks, blocking for up to 25 s, before the first window
-    shows; its settings; services started with the caller's home. A
-    session gives its programs a bus of its own (PrivateSession.start_bus);
-    a program run outside one gets none."""
+    bus, which the program asks before the first window shows (a slow
+    one holds the window back); its settings; services started with the
+    caller's home. A session gives its programs a bus of its own
+    (PrivateSession.start_bus); a program run outside one gets none."""
     return {k: v for k, v in os.environ.items() if k not in dropped + ("DBUS_SESSION_BUS_ADDRESS",)}
 
 

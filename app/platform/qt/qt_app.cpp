@@ -4,10 +4,13 @@
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "platform/dialog_core.h"
+#include "out_of_memory.h"
 #include "platform/native_window.h"
+#include "qt_session_bus.h"
 #include "qt_startup.h"
 #include "resources.h"
 
@@ -22,6 +25,23 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
     std::_Exit(1);
   }
 }
+
+// Qt does not let an exception pass through its event loop: it prints
+// four lines of its own and rethrows. Its documented way is to catch what
+// an event handler throws in notify(), so a failed allocation there ends
+// the program with the one line.
+class CQtApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+      EndForWantOfMemory();
+    }
+  }
+};
 
 }  // namespace
 
@@ -46,9 +66,11 @@ int native::Run(int argc, char** argv, const std::function<bool()>& start) {
     std::fputs(refusal.c_str(), stderr);
     return 1;
   }
+  std::fputs(AvoidBusesThatDoNotAnswer().c_str(), stderr);
   const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
-  QApplication app(qtArgc, qtArgv);
+  CQtApplication app(qtArgc, qtArgv);
   qInstallMessageHandler(previous);
+  std::fputs(AvoidAnAccessibilityServiceThatDoesNotAnswer().c_str(), stderr);
 
   if (start()) app.exec();
   return 0;

@@ -13,6 +13,8 @@
 #include <algorithm>
 
 #include "qt_scale_settings.h"
+#include "qt_start_limits.h"
+#include "qt_x_server.h"
 #include "shown_text.h"
 
 namespace {
@@ -20,6 +22,10 @@ namespace {
 // The platforms asked for, as PrepareToolkitStart found them; the failure
 // line names the cause for each.
 QStringList g_requestedPlatforms;
+
+// Why the X server did not take the client PrepareToolkitStart connected
+// first, or empty.
+QString g_xServerProblem;
 
 // How the interface id starts that every Qt platform plugin declares in its
 // metadata (a version follows).
@@ -38,6 +44,8 @@ QString PlatformName(const QString& item) { return item.section(u':', 0, 0); }
 
 bool IsWayland(const QString& name) { return name.startsWith(QLatin1StringView("wayland"), Qt::CaseInsensitive); }
 
+bool IsX11(const QString& name) { return name.compare(QLatin1StringView("xcb"), Qt::CaseInsensitive) == 0; }
+
 // Whether libwayland has a compositor to look for: a socket passed in, or
 // one named by a full path, or a runtime directory to find it in (which
 // libwayland takes only as a full path, and complains on stderr otherwise).
@@ -45,6 +53,18 @@ bool WaylandReachable() {
   return !qEnvironmentVariableIsEmpty("WAYLAND_SOCKET") ||
          qEnvironmentVariable("XDG_RUNTIME_DIR").startsWith(u'/') ||
          qEnvironmentVariable("WAYLAND_DISPLAY").startsWith(u'/');
+}
+
+// Whether the compositor's socket is there to connect to: passed in, or a
+// file at WAYLAND_DISPLAY's path (by default wayland-0 in the runtime
+// directory). Where it is not, libwayland fails at once; leaving Wayland
+// untried when another platform follows lets that one be asked first (the
+// X server, by PrepareToolkitStart).
+bool WaylandSocketThere() {
+  if (!qEnvironmentVariableIsEmpty("WAYLAND_SOCKET")) return true;
+  QString name = qEnvironmentVariable("WAYLAND_DISPLAY");
+  if (name.isEmpty()) name = QStringLiteral("wayland-0");
+  return QFileInfo::exists(name.startsWith(u'/') ? name : qEnvironmentVariable("XDG_RUNTIME_DIR") + u'/' + name);
 }
 
 // Looks for the plugin whose metadata lists name, where Qt looks for it:
@@ -105,9 +125,12 @@ QString Cause(const QString& name) {
     return UnsetOr("WAYLAND_DISPLAY", QStringLiteral("no Wayland compositor (WAYLAND_DISPLAY is not set)"),
                    QStringLiteral("no Wayland compositor answers at WAYLAND_DISPLAY=%1"));
   }
-  if (name.compare(QLatin1StringView("xcb"), Qt::CaseInsensitive) == 0) {
-    return UnsetOr("DISPLAY", QStringLiteral("no X server (DISPLAY is not set)"),
-                   QStringLiteral("no X server answers at DISPLAY=%1"));
+  if (IsX11(name)) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) return QStringLiteral("no X server (DISPLAY is not set)");
+    if (!g_xServerProblem.isEmpty()) return g_xServerProblem;
+    const QString problem = CheckXServer(qEnvironmentVariable("DISPLAY")).problem;
+    return problem.isEmpty() ? QStringLiteral("no X server answers at DISPLAY=%1").arg(qEnvironmentVariable("DISPLAY"))
+                             : problem;
   }
   return QStringLiteral("the Qt platform plugin \"%1\" did not start").arg(name);
 }
@@ -115,6 +138,7 @@ QString Cause(const QString& name) {
 }  // namespace
 
 std::string PrepareToolkitStart() {
+  if (std::string refusal = EnsureStartLimits(); !refusal.empty()) return refusal;
   const QString unusable = UnusableScaleSetting();
   if (!unusable.isEmpty()) return (QStringLiteral("pelora: cannot use ") + unusable + u'\n').toStdString();
 
@@ -128,8 +152,21 @@ std::string PrepareToolkitStart() {
     g_requestedPlatforms << PlatformName(item);
     if (waylandReachable || !IsWayland(PlatformName(item))) tried << item;
   }
-  // Wayland alone, out of reach: the line is said here, before libwayland
-  // could add its own.
+  const auto wayland = [](const QString& item) { return IsWayland(PlatformName(item)); };
+  if (!std::all_of(tried.begin(), tried.end(), wayland) && !WaylandSocketThere()) tried.removeIf(wayland);
+  // X11 tried first: its server is asked here, so that its refusal is named
+  // in the one line and a server that does not answer is not waited for
+  // without end. Where Qt would only fail, it still tries, and the line
+  // names the cause as for any platform.
+  g_xServerProblem.clear();
+  if (!tried.isEmpty() && IsX11(PlatformName(tried.first())) && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+    const XServerCheck check = CheckXServer(qEnvironmentVariable("DISPLAY"));
+    g_xServerProblem = check.problem;
+    if (check.qtWouldMisbehave) tried.removeIf([](const QString& item) { return IsX11(PlatformName(item)); });
+  }
+  // Nothing left to try (Wayland alone, out of reach, or the X server
+  // refused): the line is said here, before libwayland or libxcb could add
+  // its own.
   if (tried.isEmpty() && !items.isEmpty()) return StartupFailureLine({});
   if (tried.size() < items.size() || qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", tried.join(u';').toUtf8());

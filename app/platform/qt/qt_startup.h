@@ -11,9 +11,14 @@
 // print its own complaint), Wayland is not tried: X11 alone by default, the
 // rest of QT_QPA_PLATFORM's list otherwise. The window is tied to the
 // installed desktop entry, which a Wayland compositor matches by name.
+// The resource limits are asked first (qt_start_limits.h); where X11 is the
+// first platform tried, its server is asked before Qt connects
+// (qt_x_server.h), and X11 left out when Qt would print the server's
+// refusal or wait for it without end.
 // Returns an empty string, or, where the program cannot start, the one
-// line (with its newline) that says why: a scale setting it cannot use
-// (qt_scale_settings.h), or only Wayland asked for and it cannot be reached.
+// line (with its newline) that says why: a limit too low, a scale setting
+// it cannot use (qt_scale_settings.h), only Wayland asked for and it cannot
+// be reached, or the X server refusing or not answering.
 std::string PrepareToolkitStart();
 
 // Call when the toolkit gives up while the QApplication is being made; fatal
