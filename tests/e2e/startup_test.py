@@ -61,7 +61,7 @@ class StartupErrorTest(unittest.TestCase):
          'the Qt platform plugin "nonesuch\\x1b[31m\\x1b]2" is not installed'),
         ("a terminal's escapes in DISPLAY", None,
          {"QT_QPA_PLATFORM": "xcb", "DISPLAY": f"{NO_SERVER}\x1b]0;pwned\x07"},
-         f"no X server answers at DISPLAY={NO_SERVER}\\x1b]0;pwned\\x07"),
+         f"DISPLAY={NO_SERVER}\\x1b]0;pwned\\x07 does not name an X display"),
         ("a terminal's escapes in WAYLAND_DISPLAY", None,
          {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "w\x1b[31m\u202e"},
          "no Wayland compositor answers at WAYLAND_DISPLAY=w\\x1b[31m\\xe2\\x80\\xae"),
