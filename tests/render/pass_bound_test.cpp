@@ -15,6 +15,7 @@
 #include "camera_table.h"
 #include "frame_buffer.h"
 #include "render_pass.h"
+#include "saved_scene.h"
 #include "scene.h"
 #include "triangle.h"
 
@@ -67,8 +68,7 @@ bool Hugs(const char* name) {
 }
 
 class PassBoundTest : public ::testing::TestWithParam<CameraCase> {
- protected:
-  void TearDown() override { InitScene(); }
+  SavedScene m_saved;
 };
 
 TEST_P(PassBoundTest, HoldsEveryTrianglePixelOfThePlainPass) {
@@ -156,7 +156,9 @@ TEST(PassBoundDeclines, WhereTheReasoningDoesNotReach) {
 // bound holds every pixel that shows the triangle, and the bounded pass
 // writes what tracing every pixel writes. Edge pixels are where a bound
 // drawn without its floating-point margin fails.
-TEST(PassBoundRandomCameras, TraceAsEveryPixelDoes) {
+using PassBoundRandomCameras = SceneChangingTest;
+
+TEST_F(PassBoundRandomCameras, TraceAsEveryPixelDoes) {
   std::mt19937 random(17);
   const auto uniform = [&](float low, float high) {
     return std::uniform_real_distribution<float>(low, high)(random);

@@ -12,6 +12,7 @@
 
 #include "camera_table.h"
 #include "frame_buffer.h"
+#include "saved_scene.h"
 #include "scene.h"
 
 namespace {
@@ -103,11 +104,9 @@ std::vector<std::uint8_t> ReferenceImage(const CameraCase& camera) {
   return image;
 }
 
-// g_camera is shared: every test leaves it (and g_image) as InitScene()
-// leaves them.
+// g_camera and g_image are shared: every test puts back what it found.
 class RenderPathTest : public ::testing::TestWithParam<std::tuple<CameraCase, PathCase>> {
- protected:
-  void TearDown() override { InitScene(); }
+  SavedScene m_saved;
 };
 
 TEST_P(RenderPathTest, WritesThePlainPassBytes) {
@@ -163,8 +162,7 @@ TEST(LaneSetTest, PreferredSetIsTheFasterOneOfThisTarget) {
 // RenderImage() picks its path by itself; whichever it is, the bytes are
 // the plain pass's.
 class RenderImageTest : public ::testing::TestWithParam<CameraCase> {
- protected:
-  void TearDown() override { InitScene(); }
+  SavedScene m_saved;
 };
 
 TEST_P(RenderImageTest, WritesThePlainPassBytes) {

@@ -1,3 +1,4 @@
+#include "saved_scene.h"
 #include "scene.h"
 
 #include <gtest/gtest.h>
@@ -45,15 +46,14 @@ Span RowSpan(int row) {
   return s;
 }
 
-// Every test starts from a freshly rendered image; g_camera and g_image are
-// left as InitScene() leaves them.
-class SceneTest : public ::testing::Test {
+// Every test starts from a freshly rendered image and puts back the
+// g_camera and g_image it found.
+class SceneTest : public SceneChangingTest {
  protected:
   void SetUp() override {
     InitScene();
     RenderImage();
   }
-  void TearDown() override { InitScene(); }
 };
 
 TEST_F(SceneTest, NamedPixels) {
