@@ -17,15 +17,14 @@
 #include "render_pass.h"
 #include "saved_scene.h"
 #include "scene.h"
+#include "scene_colours.h"
 #include "triangle.h"
 
 namespace {
 
-constexpr std::uint8_t kTriangle[3] = {255, 230, 127};
-
 bool IsTriangle(int i, int j) {
   return std::memcmp(&g_image[(static_cast<std::size_t>(i) * IMAGE_SIZE + j) * PIXEL_BYTES],
-                     kTriangle, 3) == 0;
+                     kTriangleBytes, 3) == 0;
 }
 
 bool MatrixIsFinite(const Matrix& m) {

@@ -10,6 +10,7 @@ CRecordedWindow::CRecordedWindow(const DialogTemplate& tmpl, CModalEvents& event
   const Rect client = DialogUnitsToPixels(0, 0, tmpl.cx, tmpl.cy, recording::kBaseUnitX,
                                           recording::kBaseUnitY);
   Resize(client.Width(), client.Height());
+  ++s_nOpen;
 }
 
 void CRecordedWindow::Resize(int width, int height) {

@@ -121,6 +121,9 @@ const std::vector<std::uint32_t>& Screen(CDialogBase& dlg);
 // window that draws none.
 std::optional<AccessiblePicture> Picture(CDialogBase& dlg);
 
+// Windows made and not yet destroyed: one for each modal run in progress.
+int OpenWindows();
+
 // The items every system menu starts with.
 std::vector<MenuItem> PlatformMenuItems();
 
