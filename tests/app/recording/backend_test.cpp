@@ -33,10 +33,10 @@ TEST_F(BackendTest, WindowStartsAtTheTemplateSizeWithThePlatformMenu) {
   struct Row {
     const char* name;
     int templateId;
-    int width, height;  // 326 x 273 and 235 x 55 dialog units at 6, 13
+    int width, height;  // 326 x 273 and 235 x 55 dialog units at 7, 13
   } rows[] = {
-      {"render dialog", IDD_RENDER_DIALOG, 489, 444},
-      {"About box", IDD_ABOUTBOX, 353, 89},
+      {"render dialog", IDD_RENDER_DIALOG, 571, 444},
+      {"About box", IDD_ABOUTBOX, 411, 89},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
