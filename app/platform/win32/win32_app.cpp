@@ -41,8 +41,7 @@ const wchar_t* MissingResource() {
   // Strings are stored sixteen to a block: block n + 1 holds 16n to 16n + 15.
   if (!HasResource(RT_STRING, IDS_ABOUTBOX / 16 + 1)) return L"the string table (string 101)";
   if (!HasResource(RT_VERSION, 1)) return L"the version block";
-  if (!FindDialogTemplate(IDD_RENDER_DIALOG)) return L"the dialog template 102";
-  if (!FindDialogTemplate(IDD_ABOUTBOX)) return L"the dialog template 100";
+  // The dialog templates are compiled-in data (resources.h), never missing.
   return nullptr;
 }
 
