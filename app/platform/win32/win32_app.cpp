@@ -1,6 +1,14 @@
-// native::Run and the application-wide services on USER: icons by number,
-// the icon metrics, the beep, and the message box that ends a run that
-// cannot go on.
+// The Win32 backend: the dialogs on USER and GDI, for Windows.
+//
+// Does: the templates as the dialog manager's own in-memory templates, with
+// Windows' controls, keyboard and system menu; the surface as a DIB in
+// device pixels, per-monitor DPI aware; the picture for screen readers
+// through MSAA; numbered resources (icons, strings, the version block).
+// Does not: paint a minimised window's client area (Windows shows none).
+//
+// This file holds native::Run and the application-wide services on USER:
+// icons by number, the icon metrics, the beep, and the message box that
+// ends a run that cannot go on.
 #include "win32_app.h"
 
 #include <map>
