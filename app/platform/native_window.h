@@ -156,7 +156,7 @@ Rect DialogUnitsToPixels(int x, int y, int cx, int cy, int baseX, int baseY);
 // fonts at all, or none that draws the letters), at kDialogFontEm pixels
 // to the em: those of IPAPGothic, the templates' 9-point "ＭＳ Ｐゴシック"
 // as the Linux and Wine builds set it, at 96 dpi an average letter 7
-// pixels wide and a line 13 high. StandInDialogUnits scales them to a font
+// pixels wide and a line 13 high. StandInBaseUnit scales one to a font
 // of emPixels to the em, halves rounded up, at least 1.
 inline constexpr int kDialogFontEm = 12;
 inline constexpr int kDialogBaseUnitX = 7;
