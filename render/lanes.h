@@ -92,8 +92,8 @@ PELORA_LANES void Store(void* to, const V& v) {
 }
 
 // Masks of live lanes: every lane live, then lanes dropped where a
-// condition holds or kept only where it holds; Join sets the lanes set in
-// either mask, Any tells whether a lane is set.
+// condition holds or kept only where it holds; All tells whether every
+// lane is set.
 //
 // Stop(mask) tells whether the work for these lanes ends here. With one
 // lane it ends once the lane has dropped out, as the plain code returns
@@ -103,8 +103,6 @@ PELORA_LANES void Store(void* to, const V& v) {
 PELORA_LANES void SetAll(bool* mask) { *mask = true; }
 PELORA_LANES void Drop(bool* mask, bool where) { *mask = *mask && !where; }
 PELORA_LANES void Keep(bool* mask, bool where) { *mask = *mask && where; }
-PELORA_LANES void Join(bool* mask, bool other) { *mask = *mask || other; }
-PELORA_LANES bool Any(bool mask) { return mask; }
 PELORA_LANES bool All(bool mask) { return mask; }
 PELORA_LANES bool Stop(bool mask) { return !mask; }
 
@@ -119,16 +117,6 @@ PELORA_LANES void Drop(M* mask, const M& where) {
 template <class M>
 PELORA_LANES void Keep(M* mask, const M& where) {
   *mask &= where;
-}
-template <class M>
-PELORA_LANES void Join(M* mask, const M& other) {
-  *mask |= other;
-}
-template <class M>
-PELORA_LANES bool Any(const M& mask) {
-  int any = 0;
-  for (unsigned i = 0; i < sizeof(M) / sizeof(mask[0]); ++i) any |= mask[i];
-  return any != 0;
 }
 template <class M>
 PELORA_LANES bool All(const M& mask) {

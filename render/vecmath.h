@@ -35,9 +35,6 @@ struct Matrix {
 };
 
 // Componentwise over all four components.
-inline Vector4 operator+(const Vector4& a, const Vector4& b) {
-  return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
-}
 inline Vector4 operator-(const Vector4& a, const Vector4& b) {
   return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
 }

@@ -259,10 +259,19 @@ int CDialogBase::DoModal() {
   // An application window stands alone; any other dialog belongs to the
   // dialog it was opened from.
   CNativeWindow* owner = tpl->style & kDlgAppWindow ? nullptr : core.OuterWindow();
+  // However the run ends, an exception from a handler included, the dialog
+  // forgets the run: a later DoModal() runs again, and GetDC() outside a
+  // run gives nullptr instead of the ended run's window.
+  struct RunGuard {
+    CDialogBase& dlg;
+    CDialogCore& core;
+    ~RunGuard() {
+      core.Detach();
+      dlg.m_pCore = nullptr;
+    }
+  } guard{*this, core};
   m_pCore = &core;
   const bool made = native::RunModal(*tpl, core, owner);
-  core.Detach();
-  m_pCore = nullptr;
   if (!made) return -1;
   return core.EndCode().value_or(kIdCancel);
 }

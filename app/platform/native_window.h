@@ -174,6 +174,20 @@ inline constexpr double kMaxScale = 8.0;
 // unit is baseX / 4 pixels, a vertical unit baseY / 8.
 Rect DialogUnitsToPixels(int x, int y, int cx, int cy, int baseX, int baseY);
 
+// The dialog font's base units where a backend cannot measure them (no
+// fonts at all, or none that draws the letters), at kDialogFontEm pixels
+// to the em: those of IPAPGothic, the templates' 9-point "ＭＳ Ｐゴシック"
+// as the Linux and Wine builds set it, at 96 dpi an average letter 7
+// pixels wide and a line 13 high. StandInBaseUnit scales one to a font
+// of emPixels to the em, halves rounded up, at least 1.
+inline constexpr int kDialogFontEm = 12;
+inline constexpr int kDialogBaseUnitX = 7;
+inline constexpr int kDialogBaseUnitY = 13;
+constexpr int StandInBaseUnit(int baseUnit, int emPixels) {
+  const int scaled = (baseUnit * emPixels + kDialogFontEm / 2) / kDialogFontEm;
+  return scaled > 1 ? scaled : 1;
+}
+
 // The horizontal base unit from the width in pixels of the 52 letters
 // A-Z and a-z set in the dialog font: their average, rounded.
 int AverageCharWidth(int widthOf52Letters);

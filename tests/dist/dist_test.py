@@ -1,15 +1,18 @@
 """The downloads scripts/dist makes. DistBuild runs it twice from clean,
 into two folders with the same SOURCE_DATE_EPOCH (the first and the second
-run, in parallel or not); the other tests read what they made: the six
-downloads and a SHA256SUMS that sha256sum -c accepts, the same bytes from
-both runs, what the zips and the archive hold, and the source archive,
-unpacked elsewhere, configured with every part on and built."""
+run, in parallel or not), and a third time from a clone of HEAD at another
+path, under umask 077, another time zone and a Japanese locale; the other
+tests read what they made: the six downloads and a SHA256SUMS that
+sha256sum -c accepts, the same bytes from every run, what the zips and the
+archive hold, and the source archive, unpacked elsewhere, configured with
+every part on and built."""
 
 import datetime
 import hashlib
 import json
 import os
 import re
+import shutil
 import subprocess
 import tarfile
 import tempfile
@@ -31,11 +34,12 @@ def read(path):
 
 
 class DistBuild(unittest.TestCase):
-    def make(self, run):
+    def make(self, run, dist=os.environ.get("PELORA_DIST"), env=None, umask=None):
         out = out_dir(run)
-        done = subprocess.run([os.environ["PELORA_DIST"], "--out", out], stdin=subprocess.DEVNULL,
+        done = subprocess.run([dist, "--out", out], stdin=subprocess.DEVNULL,
                               capture_output=True, text=True, timeout=1800,
-                              env=dict(os.environ, SOURCE_DATE_EPOCH=os.environ["PELORA_DIST_EPOCH"]))
+                              umask=-1 if umask is None else umask,
+                              env=dict(env or os.environ, SOURCE_DATE_EPOCH=os.environ["PELORA_DIST_EPOCH"]))
         self.assertEqual(done.returncode, 0, done.stdout[-4000:] + done.stderr[-4000:])
 
     def test_first(self):
@@ -43,6 +47,26 @@ class DistBuild(unittest.TestCase):
 
     def test_second(self):
         self.make("second")
+
+    def test_elsewhere(self):
+        """From a clone at another path, under a restrictive umask, Tokyo's
+        time zone and Japanese (a locale of the test's own, made with
+        localedef from Debian's ja_JP definition)."""
+        run = out_dir("elsewhere")
+        clone = run + "-clone"
+        shutil.rmtree(clone, ignore_errors=True)
+        subprocess.run(["git", "clone", "--quiet", "--no-hardlinks", os.environ["PELORA_SOURCE_DIR"], clone],
+                       check=True, stdin=subprocess.DEVNULL, timeout=300)
+        locales = run + "-locale"
+        os.makedirs(locales, exist_ok=True)
+        subprocess.run(["localedef", "-i", "ja_JP", "-f", "UTF-8", os.path.join(locales, "ja_JP.UTF-8")],
+                       check=True, stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+        env = dict(os.environ, TZ="Asia/Tokyo", LOCPATH=locales, LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8")
+        try:
+            self.make("elsewhere", dist=os.path.join(clone, "scripts", "dist"), env=env, umask=0o077)
+        finally:
+            shutil.rmtree(clone)
+            shutil.rmtree(locales)
 
 
 class DistTest(unittest.TestCase):
@@ -63,6 +87,12 @@ class DistTest(unittest.TestCase):
                 self.assertTrue(first == second, f"{name}: two runs from clean give other bytes "
                                 f"(sha256 {hashlib.sha256(first).hexdigest()[:16]} and "
                                 f"{hashlib.sha256(second).hexdigest()[:16]})")
+
+    def test_same_bytes_elsewhere(self):
+        """The third run's SHA256SUMS, and so every download, as the first's;
+        a file that differs is named."""
+        sums = [read(os.path.join(out_dir(run), "SHA256SUMS")).decode() for run in ("first", "elsewhere")]
+        self.assertEqual(sums[0].splitlines(), sums[1].splitlines())
 
     def test_zip_holds_the_programs_licence_and_note(self):
         prefix = f"Pelora-{VERSION}/"

@@ -3,8 +3,8 @@ any resolution, and the check that a client area shows it there: for the
 program on X11, on Wayland and under Wine."""
 
 from image import difference, off_colour, scaled_view
-from pelora_facts import (DEFAULT_DPI, IMAGE_SIZE, MARGIN_BOTTOM, MARGIN_LEFT, MARGIN_RIGHT,
-                          MARGIN_TOP)
+from pelora_facts import (DEFAULT_DPI, DIALOG_BASE_UNITS, DIALOG_FONT_EM, IMAGE_SIZE, MARGIN_BOTTOM,
+                          MARGIN_LEFT, MARGIN_RIGHT, MARGIN_TOP)
 
 
 def scaled_margin(margin, dpi=DEFAULT_DPI):
@@ -34,9 +34,16 @@ def client_size(side, dpi=DEFAULT_DPI):
 
 # The dialog font's base units in pixels (average character width, height)
 # at each resolution: "ＭＳ Ｐゴシック" 9 pt as IPAPGothic measures, the font
-# the Qt build falls back to and the Wine session's replacement. Without it
-# the Japanese texts widen them.
-FONT_BASE_UNITS = {96: (7, 13), 120: (9, 16), 144: (11, 20), 192: (14, 26)}
+# the Qt build falls back to and the Wine session's replacement; without it
+# the Japanese texts widen them. Measured, they are the 96 dpi ones scaled
+# with the em (9 points), halves rounded up: (9, 16) at 120 dpi, (11, 20)
+# at 144, (14, 26) at 192.
+def _scaled_base_units(dpi):
+    em = (9 * dpi + 36) // 72
+    return tuple((unit * em + DIALOG_FONT_EM // 2) // DIALOG_FONT_EM for unit in DIALOG_BASE_UNITS)
+
+
+FONT_BASE_UNITS = {dpi: _scaled_base_units(dpi) for dpi in (96, 120, 144, 192)}
 
 
 def dialog_units(x, y, dpi=DEFAULT_DPI):

@@ -17,6 +17,7 @@
 
 #include "draw_image.h"
 #include "frame_buffer.h"
+#include "platform/native_window.h"
 #include "resource.h"
 #include "resources.h"
 #include "scene.h"
@@ -121,6 +122,13 @@ IMAGE_SIZE = )" << IMAGE_SIZE
 DEFAULT_DPI = )" << kDefaultDpi
       << "\nMARGIN_LEFT = " << kImageMarginLeft << "\nMARGIN_TOP = " << kImageMarginTop
       << "\nMARGIN_RIGHT = " << kImageMarginRight << "\nMARGIN_BOTTOM = " << kImageMarginBottom
+      << R"(
+
+# The dialog font's base units (average letter width, line height) in
+# pixels at DIALOG_FONT_EM pixels to the em (9 points at DEFAULT_DPI), as
+# its stand-in IPAPGothic measures them.
+DIALOG_FONT_EM = )" << kDialogFontEm
+      << "\nDIALOG_BASE_UNITS = (" << kDialogBaseUnitX << ", " << kDialogBaseUnitY << ")"
       << R"(
 
 # The bytes (red, green, blue) of the rendered picture's two colours, and

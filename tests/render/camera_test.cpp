@@ -5,16 +5,16 @@
 #include <cstring>
 #include <functional>
 
+#include "saved_scene.h"
 #include "scene.h"
 
 namespace {
 
 // g_camera is shared by every test in the binary: each test starts from the
-// scene's configuration and leaves it behind.
-class CameraTest : public ::testing::Test {
+// scene's configuration and puts back what it found.
+class CameraTest : public SceneChangingTest {
  protected:
   void SetUp() override { InitScene(); }
-  void TearDown() override { InitScene(); }
 
   // A projection-space point carried into the world and divided by w.
   static Vector3 Unproject(const Vector4& projected) {

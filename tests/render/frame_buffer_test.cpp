@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "saved_scene.h"
+
 namespace {
 
 const std::uint8_t* PixelAt(int row, int col) {
@@ -17,7 +19,9 @@ void ScribbleColours() {
   for (std::size_t i = 0; i < IMAGE_BYTES; i += PIXEL_BYTES) std::memset(&g_image[i], 0x5A, 3);
 }
 
-TEST(FillTestPattern, NamedPixels) {
+using FillTestPatternTest = SceneChangingTest;
+
+TEST_F(FillTestPatternTest, NamedPixels) {
   ScribbleColours();
   FillTestPattern();
 
@@ -45,7 +49,7 @@ TEST(FillTestPattern, NamedPixels) {
   }
 }
 
-TEST(FillTestPattern, EveryPixelIsRedColumnHalfRowHalfAndByteThreeZero) {
+TEST_F(FillTestPatternTest, EveryPixelIsRedColumnHalfRowHalfAndByteThreeZero) {
   ScribbleColours();
   FillTestPattern();
 

@@ -15,16 +15,16 @@
 #include "camera_table.h"
 #include "frame_buffer.h"
 #include "render_pass.h"
+#include "saved_scene.h"
 #include "scene.h"
+#include "scene_colours.h"
 #include "triangle.h"
 
 namespace {
 
-constexpr std::uint8_t kTriangle[3] = {255, 230, 127};
-
 bool IsTriangle(int i, int j) {
   return std::memcmp(&g_image[(static_cast<std::size_t>(i) * IMAGE_SIZE + j) * PIXEL_BYTES],
-                     kTriangle, 3) == 0;
+                     kTriangleBytes, 3) == 0;
 }
 
 bool MatrixIsFinite(const Matrix& m) {
@@ -67,8 +67,7 @@ bool Hugs(const char* name) {
 }
 
 class PassBoundTest : public ::testing::TestWithParam<CameraCase> {
- protected:
-  void TearDown() override { InitScene(); }
+  SavedScene m_saved;
 };
 
 TEST_P(PassBoundTest, HoldsEveryTrianglePixelOfThePlainPass) {
@@ -156,7 +155,9 @@ TEST(PassBoundDeclines, WhereTheReasoningDoesNotReach) {
 // bound holds every pixel that shows the triangle, and the bounded pass
 // writes what tracing every pixel writes. Edge pixels are where a bound
 // drawn without its floating-point margin fails.
-TEST(PassBoundRandomCameras, TraceAsEveryPixelDoes) {
+using PassBoundRandomCameras = SceneChangingTest;
+
+TEST_F(PassBoundRandomCameras, TraceAsEveryPixelDoes) {
   std::mt19937 random(17);
   const auto uniform = [&](float low, float high) {
     return std::uniform_real_distribution<float>(low, high)(random);

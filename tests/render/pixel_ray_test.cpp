@@ -8,15 +8,16 @@
 #include "camera.h"
 #include "camera_table.h"
 #include "frame_buffer.h"
+#include "saved_scene.h"
 #include "scene.h"
 
 namespace {
 
-// g_camera is shared: every test leaves it as InitScene() leaves it.
-class PixelRayTest : public ::testing::Test {
+// g_camera is shared: every test starts from InitScene() and puts back what
+// it found.
+class PixelRayTest : public SceneChangingTest {
  protected:
   void SetUp() override { InitScene(); }
-  void TearDown() override { InitScene(); }
 };
 
 TEST_F(PixelRayTest, ThroughTheCentreAndTheTopLeftPixel) {

@@ -12,7 +12,9 @@
 
 #include "camera_table.h"
 #include "frame_buffer.h"
+#include "saved_scene.h"
 #include "scene.h"
+#include "scene_colours.h"
 
 namespace {
 
@@ -36,9 +38,6 @@ const PathCase kPaths[] = {
     {"WideGeneralEveryPixel", LaneSet::kWide, RaySetUp::kGeneral, Tracing::kEveryPixel},
     {"WideAxisAlignedEveryPixel", LaneSet::kWide, RaySetUp::kAxisAligned, Tracing::kEveryPixel},
 };
-
-constexpr std::uint8_t kTriangle[3] = {255, 230, 127};
-constexpr std::uint8_t kBackground[3] = {63, 102, 127};
 
 // Byte 3 as a test leaves it before a pass, and the colour bytes: a pass
 // must overwrite the one and keep the other.
@@ -82,8 +81,8 @@ std::vector<std::uint8_t> ReferenceImage(const CameraCase& camera) {
   int triangle = 0;
   int background = 0;
   for (std::size_t i = 0; i < IMAGE_BYTES; i += PIXEL_BYTES) {
-    if (std::memcmp(&g_image[i], kTriangle, 3) == 0) ++triangle;
-    if (std::memcmp(&g_image[i], kBackground, 3) == 0) ++background;
+    if (std::memcmp(&g_image[i], kTriangleBytes, 3) == 0) ++triangle;
+    if (std::memcmp(&g_image[i], kBackgroundBytes, 3) == 0) ++background;
   }
   EXPECT_EQ(IMAGE_SIZE * IMAGE_SIZE, triangle + background) << "a third colour";
   switch (camera.shows) {
@@ -103,11 +102,9 @@ std::vector<std::uint8_t> ReferenceImage(const CameraCase& camera) {
   return image;
 }
 
-// g_camera is shared: every test leaves it (and g_image) as InitScene()
-// leaves them.
+// g_camera and g_image are shared: every test puts back what it found.
 class RenderPathTest : public ::testing::TestWithParam<std::tuple<CameraCase, PathCase>> {
- protected:
-  void TearDown() override { InitScene(); }
+  SavedScene m_saved;
 };
 
 TEST_P(RenderPathTest, WritesThePlainPassBytes) {
@@ -163,8 +160,7 @@ TEST(LaneSetTest, PreferredSetIsTheFasterOneOfThisTarget) {
 // RenderImage() picks its path by itself; whichever it is, the bytes are
 // the plain pass's.
 class RenderImageTest : public ::testing::TestWithParam<CameraCase> {
- protected:
-  void TearDown() override { InitScene(); }
+  SavedScene m_saved;
 };
 
 TEST_P(RenderImageTest, WritesThePlainPassBytes) {

@@ -1,3 +1,4 @@
+#include "saved_scene.h"
 #include "scene.h"
 
 #include <gtest/gtest.h>
@@ -8,21 +9,21 @@
 
 #include "counting_new.h"
 #include "frame_buffer.h"
+#include "scene_colours.h"
 
 namespace {
 
-struct Rgb {
-  std::uint8_t r, g, b;
-};
+// One of the two colours of scene_colours.h.
+using Rgb = const std::uint8_t*;
 
-constexpr Rgb kTriangle{255, 230, 127};
-constexpr Rgb kBackground{63, 102, 127};
+constexpr Rgb kTriangle = kTriangleBytes;
+constexpr Rgb kBackground = kBackgroundBytes;
 
 const std::uint8_t* PixelAt(int row, int col) {
   return &g_image[(static_cast<std::size_t>(row) * IMAGE_SIZE + col) * PIXEL_BYTES];
 }
 
-bool Is(const std::uint8_t* p, Rgb c) { return p[0] == c.r && p[1] == c.g && p[2] == c.b; }
+bool Is(const std::uint8_t* p, Rgb c) { return std::memcmp(p, c, 3) == 0; }
 
 bool IsTriangle(int row, int col) { return Is(PixelAt(row, col), kTriangle); }
 
@@ -45,15 +46,14 @@ Span RowSpan(int row) {
   return s;
 }
 
-// Every test starts from a freshly rendered image; g_camera and g_image are
-// left as InitScene() leaves them.
-class SceneTest : public ::testing::Test {
+// Every test starts from a freshly rendered image and puts back the
+// g_camera and g_image it found.
+class SceneTest : public SceneChangingTest {
  protected:
   void SetUp() override {
     InitScene();
     RenderImage();
   }
-  void TearDown() override { InitScene(); }
 };
 
 TEST_F(SceneTest, NamedPixels) {
@@ -73,9 +73,9 @@ TEST_F(SceneTest, NamedPixels) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::uint8_t* p = PixelAt(row.row, row.col);
-    EXPECT_EQ(row.colour.r, p[0]);
-    EXPECT_EQ(row.colour.g, p[1]);
-    EXPECT_EQ(row.colour.b, p[2]);
+    EXPECT_EQ(row.colour[0], p[0]);
+    EXPECT_EQ(row.colour[1], p[1]);
+    EXPECT_EQ(row.colour[2], p[2]);
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "resource.h"
 #include "resources.h"
+#include "scene_colours.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ std::vector<QImage> ReadWithQt(std::span<const std::byte> ico) {
   return images;
 }
 
-const QColor kBackground(63, 102, 127);
-const QColor kTriangle(255, 230, 127);
+const QColor kBackground(kBackgroundBytes[0], kBackgroundBytes[1], kBackgroundBytes[2]);
+const QColor kTriangle(kTriangleBytes[0], kTriangleBytes[1], kTriangleBytes[2]);
 
 TEST(AppIcon, QtReadsBothImages) {
   const std::vector<QImage> images = ReadWithQt(FindIcon(IDR_APPICON));

@@ -5,12 +5,12 @@ tests read back from it (the canvas's pixels, the accessibility tree, the
 console)."""
 
 import base64
+import functools
+import http.server
 import os
 import shutil
-import socket
-import subprocess
-import sys
 import tempfile
+import threading
 import time
 
 from selenium import webdriver
@@ -34,46 +34,28 @@ def wait_until(condition, what, timeout=WAIT):
 
 
 class StaticServer:
-    """python3 -m http.server for one folder, on a port the system picks."""
+    """A static server for one folder on 127.0.0.1, in a thread of the test.
+    It binds port 0, so the system picks a free port and the server holds
+    it from the start: no other process can take it in between."""
+
+    class _QuietHandler(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
 
     def __init__(self, folder):
-        self.folder = folder
-        self.process = None
-        self.port = None
+        handler = functools.partial(self._QuietHandler, directory=folder)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.port = self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
 
     def __enter__(self):
-        # The port is bound here and handed over: asked for again, another
-        # process could take it between the two.
-        for _ in range(20):
-            with socket.socket() as s:
-                s.bind(("127.0.0.1", 0))
-                port = s.getsockname()[1]
-            self.process = subprocess.Popen(
-                [sys.executable, "-m", "http.server", str(port), "--bind", "127.0.0.1", "--directory", self.folder],
-                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-            if self._answers(port):
-                self.port = port
-                return self
-            self.process.kill()
-            self.process.wait()
-        raise AssertionError("no static server could start")
-
-    def _answers(self, port):
-        deadline = time.monotonic() + WAIT
-        while time.monotonic() < deadline:
-            if self.process.poll() is not None:
-                return False  # the port was taken after all
-            try:
-                with socket.create_connection(("127.0.0.1", port), timeout=1):
-                    return True
-            except OSError:
-                time.sleep(0.05)
-        return False
+        self.thread.start()
+        return self
 
     def __exit__(self, *exc):
-        self.process.kill()
-        self.process.wait()
-        self.process.stderr.close()
+        self.server.shutdown()
+        self.thread.join()
+        self.server.server_close()
 
     def url(self, path=""):
         return f"http://127.0.0.1:{self.port}/{path}"

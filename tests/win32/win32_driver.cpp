@@ -131,6 +131,20 @@ class CWin32Driver final : public CBackendDriver {
 
   std::vector<std::uint32_t> Screen(CDialogBase& dlg) override { return ClientPixels(WindowHandle(dlg)); }
 
+  // The thread's windows of the dialog class.
+  int OpenWindows() override {
+    int n = 0;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM count) -> BOOL {
+          wchar_t name[8] = {};
+          if (GetClassNameW(hwnd, name, 8) && std::wstring_view(name) == L"#32770") ++*reinterpret_cast<int*>(count);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&n));
+    return n;
+  }
+
   std::optional<AccessiblePicture> Picture(CDialogBase& dlg) override {
     HWND hwnd = WindowHandle(dlg);
     IAccessible* client = ClientObject(dlg);

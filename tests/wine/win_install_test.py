@@ -65,16 +65,13 @@ def home_state():
 
 def registered():
     """The uninstaller's registration as {name: value}; empty when the key
-    is not there. A query that fails for another reason (seen once under a
-    loaded machine) is asked again, and an error if it keeps failing: an
-    empty answer from a failed query would read as nothing registered."""
-    for _ in range(3):
-        done = wine(["reg", "query", UNINSTALL_KEY, "/reg:64"])
-        if done.returncode == 0:
-            break
+    is not there. A query that fails for any other reason is an error that
+    shows reg's own words: an empty answer from a failed query would read as
+    nothing registered, and asking again would hide why it failed."""
+    done = wine(["reg", "query", UNINSTALL_KEY, "/reg:64"])
+    if done.returncode != 0:
         if b"Unable to find the specified registry key" in done.stdout + done.stderr:
             return {}
-    else:
         raise RuntimeError(f"reg query {UNINSTALL_KEY} failed with status {done.returncode}: "
                            f"{(done.stdout + done.stderr).decode('utf-8', errors='replace')}")
     values = {}

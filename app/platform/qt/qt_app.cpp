@@ -1,3 +1,13 @@
+// The Qt backend: the dialogs on Qt 6 Widgets, for Linux on X11 and
+// Wayland. This file holds native::Run and the application-wide services.
+//
+// Does: windows and controls laid out from the templates in the dialog
+// font's units; the surface in device pixels at any scale factor; a window
+// menu of its own (Qt has no system menu) by right click, Shift+F10 and the
+// Menu key; the picture for screen readers through QAccessible; one line
+// on standard error when no window can open.
+// Does not: paint a minimised window (Qt sends it no paint); have numbered
+// resources (the templates and icons are compiled in).
 #include "qt_app.h"
 
 #include <QApplication>

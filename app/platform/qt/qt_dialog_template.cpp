@@ -41,11 +41,7 @@ DialogUnits MeasureDialogUnits(const QFont& font, int logicalDpi) {
 }
 
 DialogUnits FallbackDialogUnits(int pixelSize) {
-  // IPAPGothic, the template font's stand-in, at 9 points and 96 dpi: 12
-  // pixels to the em, an average letter 7 wide, a line 13 high.
-  constexpr int kEm = 12, kAverage = 7, kLine = 13;
-  const auto scaled = [&](int value) { return std::max(1, (value * pixelSize + kEm / 2) / kEm); };
-  return {scaled(kAverage), scaled(kLine)};
+  return {StandInBaseUnit(kDialogBaseUnitX, pixelSize), StandInBaseUnit(kDialogBaseUnitY, pixelSize)};
 }
 
 QRect ToPixels(const DialogUnits& units, int x, int y, int cx, int cy) {

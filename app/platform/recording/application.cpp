@@ -1,4 +1,11 @@
-// The recording backend's native services: start-up, icons, metrics, the
+// The recording backend, for tests: the dialogs with no display.
+//
+// Does: windows, menus, icons and pixels in memory, sized from the
+// templates with the stand-in base units; a script per modal run as the
+// user; a record of what each window went through, for tests to read.
+// Does not: draw controls or text, take real input, or time anything.
+//
+// This file holds the native services: start-up, icons, metrics, the
 // beep, and the modal loop, in which a script stands in for the user.
 #include <map>
 #include <span>

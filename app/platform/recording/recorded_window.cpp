@@ -7,9 +7,9 @@
 
 CRecordedWindow::CRecordedWindow(const DialogTemplate& tmpl, CModalEvents& events)
     : m_pTemplate(&tmpl), m_pEvents(&events), m_surface(nullptr, 0, 0, 0) {
-  const Rect client = DialogUnitsToPixels(0, 0, tmpl.cx, tmpl.cy, recording::kBaseUnitX,
-                                          recording::kBaseUnitY);
+  const Rect client = DialogUnitsToPixels(0, 0, tmpl.cx, tmpl.cy, kDialogBaseUnitX, kDialogBaseUnitY);
   Resize(client.Width(), client.Height());
+  ++s_nOpen;
 }
 
 void CRecordedWindow::Resize(int width, int height) {

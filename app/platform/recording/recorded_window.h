@@ -14,6 +14,10 @@
 class CRecordedWindow final : public CNativeWindow {
  public:
   CRecordedWindow(const DialogTemplate& tmpl, CModalEvents& events);
+  ~CRecordedWindow() override { --s_nOpen; }
+  CRecordedWindow(const CRecordedWindow&) = delete;
+  CRecordedWindow& operator=(const CRecordedWindow&) = delete;
+  static int Open() { return s_nOpen; }
 
   const DialogTemplate& Template() const { return *m_pTemplate; }
   CModalEvents& Events() const { return *m_pEvents; }
@@ -48,6 +52,7 @@ class CRecordedWindow final : public CNativeWindow {
   }
 
  private:
+  static inline int s_nOpen = 0;
   const DialogTemplate* m_pTemplate;
   CModalEvents* m_pEvents;
   int m_nWidth = 0;

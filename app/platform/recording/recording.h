@@ -3,7 +3,9 @@
 // user of each modal dialog, so the dialog program runs with no display.
 //
 // A window's client area starts at its template's size converted with the
-// base units below. Misuse (driving a dialog whose window does not exist or
+// platform layer's stand-in base units of the dialog font (kDialogBaseUnitX
+// and kDialogBaseUnitY, native_window.h): a dialog unit 7 / 4 pixels across
+// and 13 / 8 down. Misuse (driving a dialog whose window does not exist or
 // has ended, Reset() inside a run) throws std::logic_error, which fails the
 // test that did it.
 #pragma once
@@ -19,10 +21,6 @@
 
 namespace recording {
 
-// The dialog font's base units, those of a 9 pt gothic at 96 dpi: a dialog
-// unit is 6 / 4 pixels across and 13 / 8 pixels down.
-constexpr int kBaseUnitX = 6;
-constexpr int kBaseUnitY = 13;
 
 // The side of every icon, and the colour DrawIcon() fills the icon's square
 // with: red 0, which no picture of the frame buffer shows.
@@ -120,6 +118,9 @@ const std::vector<std::uint32_t>& Screen(CDialogBase& dlg);
 // The picture as a screen reader would find it now; std::nullopt for a
 // window that draws none.
 std::optional<AccessiblePicture> Picture(CDialogBase& dlg);
+
+// Windows made and not yet destroyed: one for each modal run in progress.
+int OpenWindows();
 
 // The items every system menu starts with.
 std::vector<MenuItem> PlatformMenuItems();

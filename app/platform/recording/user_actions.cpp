@@ -74,6 +74,8 @@ std::optional<AccessiblePicture> Picture(CDialogBase& dlg) { return WindowOf(dlg
 
 std::vector<MenuItem> PlatformMenuItems() { return core::StandInSystemMenuItems(); }
 
+int OpenWindows() { return CRecordedWindow::Open(); }
+
 void OverrideString(int id, std::string text) { core::OverrideString(id, std::move(text)); }
 
 }  // namespace recording

@@ -1,5 +1,15 @@
-// The browser backend's application services: start-up, icons, metrics,
-// the beep and the user's language.
+// The browser backend: the dialogs in a page, on WebAssembly.
+//
+// Does: windows as DOM elements over a canvas in device pixels, laid out
+// from the templates in the metrics of the page's own cut of IPAPGothic;
+// modal runs through Asyncify, so DoModal() waits as on the desktop; the
+// window menu as an ARIA menu; the picture for screen readers as an img
+// element and a live region; the browser's language.
+// Does not: minimise, move a window, or give memory back (WebAssembly
+// memory only grows).
+//
+// This file holds the application services: start-up, icons, metrics, the
+// beep and the user's language.
 #include <emscripten/emscripten.h>
 
 #include <cstdlib>

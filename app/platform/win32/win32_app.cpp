@@ -1,6 +1,14 @@
-// native::Run and the application-wide services on USER: icons by number,
-// the icon metrics, the beep, and the message box that ends a run that
-// cannot go on.
+// The Win32 backend: the dialogs on USER and GDI, for Windows.
+//
+// Does: the templates as the dialog manager's own in-memory templates, with
+// Windows' controls, keyboard and system menu; the surface as a DIB in
+// device pixels, per-monitor DPI aware; the picture for screen readers
+// through MSAA; numbered resources (icons, strings, the version block).
+// Does not: paint a minimised window's client area (Windows shows none).
+//
+// This file holds native::Run and the application-wide services on USER:
+// icons by number, the icon metrics, the beep, and the message box that
+// ends a run that cannot go on.
 #include "win32_app.h"
 
 #include <map>
@@ -41,8 +49,7 @@ const wchar_t* MissingResource() {
   // Strings are stored sixteen to a block: block n + 1 holds 16n to 16n + 15.
   if (!HasResource(RT_STRING, IDS_ABOUTBOX / 16 + 1)) return L"the string table (string 101)";
   if (!HasResource(RT_VERSION, 1)) return L"the version block";
-  if (!FindDialogTemplate(IDD_RENDER_DIALOG)) return L"the dialog template 102";
-  if (!FindDialogTemplate(IDD_ABOUTBOX)) return L"the dialog template 100";
+  // The dialog templates are compiled-in data (resources.h), never missing.
   return nullptr;
 }
 

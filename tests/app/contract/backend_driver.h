@@ -62,6 +62,10 @@ class CBackendDriver {
   // order: "name", "description".
   virtual std::vector<std::string> PictureEvents(CDialogBase& dlg) = 0;
 
+  // How many dialog windows the platform holds now, shown or hidden; no
+  // dialog needs to be running.
+  virtual int OpenWindows() = 0;
+
  protected:
   ~CBackendDriver() = default;
 };

@@ -9,6 +9,7 @@
 
 #include "backend_driver.h"
 #include "draw_image.h"
+#include "expected_square.h"
 #include "frame_buffer.h"
 #include "picture_description.h"
 #include "platform/dialog_core.h"
@@ -51,7 +52,7 @@ struct Mismatches {
 
 Mismatches CompareSquare(CDialogBase& dlg) {
   const Rect client = dlg.GetClientRect();
-  const int s = ImageSide(client);
+  const int s = ExpectedSquare(client.Width(), client.Height()).side;
   const Shown shown = ScreenOf(dlg);
   // The bottom-right corner lies in the margin whatever the size.
   const std::uint32_t background = shown.At(client.Width() - 1, client.Height() - 1);
@@ -155,8 +156,16 @@ TEST_F(Contract, EachWayOfEndingGivesItsCode) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     CRenderDlg dlg;
-    EXPECT_EQ(Driver().Run(dlg, row.act), row.code);
-    EXPECT_EQ(dlg.GetDC(), nullptr) << "the window outlived its run";
+    const int before = Driver().OpenWindows();
+    int during = 0;
+    EXPECT_EQ(Driver().Run(dlg,
+                           [&](CDialogBase& d) {
+                             during = Driver().OpenWindows();
+                             row.act(d);
+                           }),
+              row.code);
+    EXPECT_EQ(during, before + 1) << "the run's window, as the platform counts it";
+    EXPECT_EQ(Driver().OpenWindows(), before) << "the window outlived its run";
   }
 }
 
@@ -202,7 +211,7 @@ TEST_F(Contract, RenderPresentsOnlyTheSquareAndAPaintMessageTheWholeWindow) {
       Driver().Resize(d, row.width, row.height);
       Driver().Paint(d);
       const Rect client = d.GetClientRect();
-      const int s = ImageSide(client);
+      const int s = ExpectedSquare(client.Width(), client.Height()).side;
       const std::uint32_t background = ScreenOf(d).At(client.Width() - 1, client.Height() - 1);
       ASSERT_NE(background, kPainted);
 
@@ -327,7 +336,7 @@ TEST_F(Contract, MinimisedPaintShowsTheIconCentredAndNoImage) {
     // Right of the button column, where the image would be, only the icon.
     int elsewhere = 0;
     for (int j = 0; j < client.Height(); ++j)
-      for (int i = ImageAreaIn(client, d.GetDpi()).left; i < client.Width(); ++i) {
+      for (int i = ExpectedSquare(client.Width(), client.Height(), d.GetDpi() / double{kDefaultDpi}).left; i < client.Width(); ++i) {
         const bool inIcon = i >= x && i < x + side && j >= y && j < y + side;
         elsewhere += !inIcon && shown.At(i, j) != background;
       }

@@ -6,12 +6,12 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "draw_image.h"
+#include "expected_square.h"
 #include "frame_buffer.h"
 
 QRect ImageSquare(QSize client) {
-  const int s = ImageSide({0, 0, client.width(), client.height()});
-  return QRect(kImageMarginLeft, kImageMarginTop, s, s);
+  const ExpectedSquare square(client.width(), client.height());
+  return QRect(square.left, square.top, square.side, square.side);
 }
 
 QRgb SourceColor(int x, int y, int s) {

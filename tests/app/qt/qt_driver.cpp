@@ -165,6 +165,12 @@ class CQtDriver final : public CBackendDriver {
     return true;
   }
 
+  int OpenWindows() override {
+    int n = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) n += qobject_cast<QDialog*>(widget) != nullptr;
+    return n;
+  }
+
   std::vector<std::uint32_t> Screen(CDialogBase& dlg) override {
     const QImage shown = OnScreen(WidgetOf(dlg));
     std::vector<std::uint32_t> words;

@@ -16,6 +16,7 @@
 #include <qpa/qplatformwindow.h>
 
 #include "draw_image.h"
+#include "expected_square.h"
 #include "frame_buffer.h"
 #include "qt_dialog_template.h"
 #include "qt_icon.h"
@@ -41,8 +42,7 @@ TEST(Scale, SquareIsLaidOutAndSampledInDevicePixels) {
     const QPlatformWindow* platform = w.windowHandle()->handle();
     EXPECT_EQ(client.Width(), std::lround(platform->geometry().width() * platform->devicePixelRatio()));
     EXPECT_EQ(client.Height(), std::lround(platform->geometry().height() * platform->devicePixelRatio()));
-    const ImageArea area = ImageAreaIn(client, dpi);
-    EXPECT_EQ(area.left, std::lround(ratio * kImageMarginLeft + 1e-9));
+    const ExpectedSquare area(client.Width(), client.Height(), ratio);
     ASSERT_GT(area.side, 0);
     if (ratio >= 2) {
       EXPECT_GE(area.side, IMAGE_SIZE) << "room for every source row";

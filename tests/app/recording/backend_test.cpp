@@ -33,10 +33,10 @@ TEST_F(BackendTest, WindowStartsAtTheTemplateSizeWithThePlatformMenu) {
   struct Row {
     const char* name;
     int templateId;
-    int width, height;  // 326 x 273 and 235 x 55 dialog units at 6, 13
+    int width, height;  // 326 x 273 and 235 x 55 dialog units at 7, 13
   } rows[] = {
-      {"render dialog", IDD_RENDER_DIALOG, 489, 444},
-      {"About box", IDD_ABOUTBOX, 353, 89},
+      {"render dialog", IDD_RENDER_DIALOG, 571, 444},
+      {"About box", IDD_ABOUTBOX, 411, 89},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -92,6 +92,33 @@ TEST_F(BackendTest, MisuseThrows) {
     EXPECT_THROW(recording::Click(d, kIdCancel), std::logic_error);  // it has ended
   });
   EXPECT_EQ(recording::Runs().at(0).endCode, kIdOk);
+}
+
+// A handler's exception leaves DoModal(); the dialog is then as it was
+// before the run, and runs again with a window of its own.
+TEST_F(BackendTest, ARunEndedByAnExceptionLeavesTheDialogReadyToRunAgain) {
+  CDialogBase dlg(IDD_RENDER_DIALOG);
+  recording::OnModal(dlg.TemplateId(), [](CDialogBase& d) {
+    MarkPixel(d, 0, 0);
+    recording::Click(d, 3);  // no such button: throws out of the run
+  });
+  EXPECT_THROW(dlg.DoModal(), std::logic_error);
+  EXPECT_EQ(dlg.GetDC(), nullptr);
+
+  EXPECT_EQ(Run(dlg, [](CDialogBase& d) {
+              CSurface* dc = d.GetDC();
+              ASSERT_NE(dc, nullptr);
+              d.ReleaseDC(dc);
+              MarkPixel(d, 1, 0);
+              EXPECT_EQ(ScreenAt(d, 0, 0), 0u);  // a new window: the first one's pixel is not there
+              d.EndDialog(kIdOk);
+            }),
+            kIdOk);
+  EXPECT_EQ(dlg.GetDC(), nullptr);
+  const auto& runs = recording::Runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[1].depth, 0);  // the first run counts no longer as in progress
+  EXPECT_EQ(runs[1].endCode, kIdOk);
 }
 
 }  // namespace

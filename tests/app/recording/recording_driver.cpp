@@ -53,6 +53,8 @@ class CRecordingDriver final : public CBackendDriver {
 
   void Paint(CDialogBase& dlg) override { recording::Paint(dlg); }
 
+  int OpenWindows() override { return recording::OpenWindows(); }
+
   bool PaintMinimized(CDialogBase& dlg) override {
     recording::SetIconic(dlg, true);
     recording::Paint(dlg);
