@@ -14,6 +14,7 @@ class CQtDialog;
 
 // Has Qt make every CQtDialog's accessible object here; once per process,
 // before the first one is asked for (later calls do nothing).
+// The window menus' items are made here too (CQtMenuItemAccessible).
 void InstallDialogAccessibleFactory();
 
 // The dialog's accessible object: Qt's for a dialog, its children the
