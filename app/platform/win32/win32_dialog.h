@@ -6,6 +6,7 @@
 #include "win32_windows.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/native_window.h"
@@ -54,8 +55,11 @@ class CWin32Dialog final : public CNativeWindow {
   INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   void OnPaintMessage();
   void OnDpiChanged(UINT dpi, const RECT& suggested);
-  // Gives each icon control its name for a screen reader.
-  void NameIcons();
+  // Gives each icon control its name for a screen reader, and the window
+  // and each control whose caption is written in Japanese what a screen
+  // reader is to say of it (core::SpeechOfCaption).
+  void AnnotateControls();
+  void AnnotateCaption(HWND hwnd, LONG object, std::string_view caption);
   std::uint32_t Background() const;
 
   CModalEvents& m_events;
