@@ -81,9 +81,10 @@ class StaticServer:
 
 class Browser:
     """Headless Chromium at a device pixel ratio, in a language (a tag such
-    as "en-US", what the browser tells pages), with its own profile."""
+    as "en-US", what the browser tells pages), with its own profile and any
+    further switches in `args`."""
 
-    def __init__(self, ratio, language, width=1000, height=800, before_load=None):
+    def __init__(self, ratio, language, width=1000, height=800, before_load=None, args=()):
         self.ratio = ratio
         self.profile = tempfile.mkdtemp(prefix="pelora-web-chromium-")
         options = webdriver.ChromeOptions()
@@ -92,7 +93,7 @@ class Browser:
                     "--disable-background-networking", "--disable-component-update",
                     f"--force-device-scale-factor={ratio}", f"--window-size={width},{height}",
                     f"--user-data-dir={self.profile}", "--force-renderer-accessibility",
-                    "--autoplay-policy=no-user-gesture-required", f"--lang={language}"):
+                    "--autoplay-policy=no-user-gesture-required", f"--lang={language}", *args):
             options.add_argument(arg)
         # The user's languages, first the one navigator.language gives.
         options.add_experimental_option("prefs", {"intl.accept_languages": language})

@@ -101,7 +101,7 @@ const PeloraPage = (() => {
     box.hidden = true;
     box.tabIndex = -1;
     const w = { id, box, owner: ownerWindow, style, controls: [], picture: null, menu: null,
-                size: [0, 0, kDefaultDpi], pictureState: "" };
+                size: [0, 0, kDefaultDpi], pictureState: "", texts: 0, menuSpeech: new Map() };
 
     if (style & kDlgCaption) {
       const bar = document.createElement("div");
@@ -138,13 +138,17 @@ const PeloraPage = (() => {
     picture.className = "pelora-picture";
     picture.setAttribute("role", "img");
     picture.hidden = true;
+    // Out of the reading order, so that browse mode finds the description
+    // once, as the picture's.
     const description = document.createElement("span");
     description.id = `pelora-picture-description-${id}`;
-    description.className = "pelora-hidden";
+    description.hidden = true;
     picture.setAttribute("aria-describedby", description.id);
+    // Read as a whole when it changes, and empty between announcements.
     const live = document.createElement("div");
     live.className = "pelora-hidden";
     live.setAttribute("aria-live", "polite");
+    live.setAttribute("aria-atomic", "true");
     client.append(picture, description, live);
     box.append(client);
     Object.assign(w, { client, canvas, context: canvas.getContext("2d"), picture, description, live });
@@ -165,6 +169,9 @@ const PeloraPage = (() => {
     watchRatio(w);
 
     box.addEventListener("keydown", (e) => keyDown(w, e));
+    // The user moves on: what was announced has been heard.
+    box.addEventListener("keydown", quiet, true);
+    box.addEventListener("mousedown", quiet, true);
     // A press on the client area's background (the canvas) leaves the focus
     // where it is, as on a dialog's own background. The resize grip is the
     // client element's own, and its drag the browser's.
@@ -231,6 +238,9 @@ const PeloraPage = (() => {
       element = document.createElement("div");
       element.className = "pelora-text";
       if (style & kCtlNoPrefix) element.textContent = text; else labelWithKey(element, text);
+      // The dialog is described by its texts, read as it opens.
+      element.id = `pelora-text-${id}-${++w.texts}`;
+      addIdref(w.box, "aria-describedby", element.id);
     }
     Object.assign(element.style, { left: `${left}px`, top: `${top}px`, width: `${width}px`, height: `${height}px` });
     w.client.append(element);
@@ -239,6 +249,7 @@ const PeloraPage = (() => {
   function show(id, focusFirst) {
     const w = windows.get(id);
     if (w.owner) {
+      quiet();
       w.owner.lastFocus = document.activeElement;
       w.owner.box.inert = true;
       // Centred over its owner.
@@ -291,16 +302,18 @@ const PeloraPage = (() => {
     w.description.textContent = description;
   }
 
-  // The picture's news, read out politely wherever the focus is: its new
-  // name, then its description.
+  // The picture's news, read out politely wherever the focus is: one node,
+  // its new name, then its description, put in the region at once.
   function announce(id, name, description) {
     const w = windows.get(id);
+    const notice = document.createElement("p");
     const line = (text) => {
-      const p = document.createElement("p");
-      p.textContent = text;
-      return p;
+      const div = document.createElement("div");
+      div.textContent = text;
+      return div;
     };
-    w.live.replaceChildren(line(name), line(description));
+    notice.append(line(name), line(description));
+    w.live.replaceChildren(notice);
   }
 
   function keyDown(w, e) {
@@ -359,6 +372,8 @@ const PeloraPage = (() => {
       item.setAttribute("role", "menuitem");
       item.tabIndex = -1;
       const key = labelWithKey(item, line.slice(tab + 1));
+      const said = w.menuSpeech.get(command);
+      if (said) applySpeech(menu, item, item, said);
       item.addEventListener("click", () => choose(w, command));
       item.addEventListener("mousemove", () => item.focus());
       items.push({ item, command, key });
@@ -409,6 +424,78 @@ const PeloraPage = (() => {
     if (refocus && w.lastFocus && w.lastFocus.isConnected) w.lastFocus.focus();
   }
 
+  // --- What a screen reader hears --------------------------------------------
+
+  const kSpeechCaption = 0, kSpeechControl = 1, kSpeechMenuItem = 2;
+
+  function addIdref(element, attribute, id) {
+    const ids = (element.getAttribute(attribute) || "").split(" ").filter(Boolean);
+    element.setAttribute(attribute, [...ids, id].join(" "));
+  }
+
+  // A text in the page's language, out of the reading order, that an
+  // element is named or described by (both read hidden elements).
+  let hiddenTexts = 0;
+  function hiddenText(container, text) {
+    const span = document.createElement("span");
+    span.id = `pelora-said-${++hiddenTexts}`;
+    span.hidden = true;
+    span.lang = document.documentElement.lang;
+    span.textContent = text;
+    container.append(span);
+    return span.id;
+  }
+
+  // `shown` shows a caption in language `said.lang`, marked so where it is
+  // not the page's; `element` is named `said.name` in the caption's place
+  // and described by `said.description`, where they are given.
+  function applySpeech(container, element, shown, said) {
+    if (said.lang !== document.documentElement.lang) shown.lang = said.lang;
+    if (said.name) element.setAttribute("aria-labelledby", hiddenText(container, said.name));
+    if (said.description) addIdref(element, "aria-describedby", hiddenText(container, said.description));
+  }
+
+  // What the program says of a caption: the window's (kSpeechCaption), a
+  // button's by its control id, or a window-menu item's by its command,
+  // the next time the menu opens.
+  function speech(id, kind, target, lang, name, description) {
+    const w = windows.get(id);
+    const said = { lang, name, description };
+    if (kind === kSpeechCaption) {
+      const title = document.getElementById(`pelora-caption-${id}`);
+      if (title) applySpeech(w.box, w.box, title, said);
+    } else if (kind === kSpeechControl) {
+      const control = w.controls.find((c) => c.control === target);
+      if (control) applySpeech(w.box, control.element, control.element, said);
+    } else if (kind === kSpeechMenuItem) {
+      w.menuSpeech.set(target, said);
+    }
+  }
+
+  // Every live region emptied: what it said is not found again, by browse
+  // mode or when a window it sits in comes back from behind a modal one.
+  function quiet() {
+    for (const w of windows.values()) w.live.replaceChildren();
+  }
+
+  // --- Forced colours ---------------------------------------------------------
+
+  // The client area's background as a colour reference (0xBBGGRR): the
+  // dialog's face colour, under forced colours the system's window colour
+  // (the style sheet's Canvas), as the client element's computed style
+  // gives it.
+  function faceColour() {
+    const w = windows.values().next().value;
+    const probe = w ? w.client : document.body;
+    const rgb = getComputedStyle(probe).backgroundColor.match(/\d+/g) || ["240", "240", "240"];
+    return (Number(rgb[2]) << 16) | (Number(rgb[1]) << 8) | Number(rgb[0]);
+  }
+
+  // A change of forced colours has every window painted anew.
+  matchMedia("(forced-colors: active)").addEventListener("change", () => {
+    for (const w of windows.values()) post(kResize, w.id, w.size[0], w.size[1], w.size[2]);
+  });
+
   // --- The application's services ------------------------------------------
 
   function beep() {
@@ -441,5 +528,5 @@ const PeloraPage = (() => {
   }
 
   return { setFontMetrics, nextEvent, measureFont, open, clientSize, addControl, show, close, present, setPicture, announce,
-           openMenu, beep, language, setLanguage, ended };
+           openMenu, beep, language, setLanguage, ended, speech, faceColour };
 })();
