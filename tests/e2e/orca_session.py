@@ -104,11 +104,12 @@ class OrcaSession(XSession):
     def _orca_settings(self):
         return os.path.join(self.env["XDG_DATA_HOME"], "orca", "user-settings.conf")
 
-    def start_orca(self, env=None):
+    def start_orca(self, env=None, settings=None):
         """Starts Orca with settings of its own first start (made in a
         throwaway run), mouse review off so that where the pointer rests says
-        nothing, and its debug log in the session; returns once it listens
-        for the programs' events."""
+        nothing, and `settings` ({name: true or false}) besides, and its
+        debug log in the session; returns once it listens for the programs'
+        events."""
         run_env = dict(self.env, **(env or {}))
         with open(os.path.join(self.dir, "orca-first.log"), "wb") as log:
             first = self.spawn(["orca"], env=run_env, stdout=log, stderr=log)
@@ -118,12 +119,17 @@ class OrcaSession(XSession):
         if not made:
             raise RuntimeError(f"Orca wrote no settings on its first start: {self._log('orca-first.log')}")
         with open(self._orca_settings(), encoding="utf-8") as f:
-            settings = f.read()
-        settings, n = re.subn(r'"enableMouseReview": *(true|false)', '"enableMouseReview": false', settings)
-        if n != 1:
-            raise RuntimeError("Orca's first settings do not say whether mouse review is on")
+            text = f.read()
+        for name, value in dict({"enableMouseReview": False}, **(settings or {})).items():
+            text, n = re.subn(rf'"{name}": *(true|false)', f'"{name}": {str(value).lower()}', text)
+            if n == 0:
+                # A setting its scripts set only when it is missing, such as
+                # the web script's sayAllOnLoad: given among the general ones.
+                text, n = re.subn(r'"general": *\{', f'"general": {{"{name}": {str(value).lower()}, ', text)
+            if n != 1:
+                raise RuntimeError(f"Orca's first settings do not hold {name} or have no general settings")
         with open(self._orca_settings(), "w", encoding="utf-8") as f:
-            f.write(settings)
+            f.write(text)
 
         self.orca_log = os.path.join(self.dir, "orca-debug.log")
         self._said, self._read, self._past_midnight = [], 0, 0

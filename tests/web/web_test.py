@@ -211,15 +211,15 @@ class PageCase(unittest.TestCase):
                        " !document.querySelector('.pelora-window')")
 
     def live_news(self):
-        """The lines of the live region's one notice; [] when it is empty."""
+        """The live region's one notice, [its text]; [] when it is empty."""
         return self.js("""
             const region = document.querySelector('[aria-live]');
             if (region.children.length > 1) return ['more than one notice'];
-            return region.firstElementChild ? [...region.firstElementChild.children].map(l => l.textContent) : [];""")
+            return region.firstElementChild ? [region.firstElementChild.textContent] : [];""")
 
     def render(self):
         self.button(RENDER).click()
-        wait_until(lambda: self.live_news()[:1] == [self.strings[IDS_PICTURE_SCENE]],
+        wait_until(lambda: self.live_news()[:1] and self.live_news()[0].startswith(self.strings[IDS_PICTURE_SCENE]),
                    "the live region's news of the render")
 
     def check_pattern_then_render(self):
@@ -248,8 +248,8 @@ class PageCase(unittest.TestCase):
         side = self.assert_picture(self.scene, "the render")
         news = [self.strings[IDS_PICTURE_SCENE], self.description(IDS_PICTURE_SCENE_DESCRIPTION, side)]
         self.assertEqual(self.picture_node(), tuple(news))
-        self.assertEqual(self.live_news(), news, "the news: the new name, then the description")
-        wait_until(lambda: self.live_texts() == news, "the live region in the tree")
+        self.assertEqual(self.live_news(), [" ".join(news)], "the news: the new name, then the description")
+        wait_until(lambda: self.live_texts() == [" ".join(news)], "the live region in the tree")
         # A second Render shows nothing new: no news (the click has emptied
         # the region, what it said having been heard).
         self.button(RENDER).click()
@@ -454,6 +454,9 @@ class SpeechTest(PageCase):
         return caption, STRINGS_EN[spoken]
 
     def test_captions_about_box_and_announcements_as_the_desktop_says_them(self):
+        self.check_captions_about_box_and_announcements()
+
+    def check_captions_about_box_and_announcements(self):
         buttons = {self.said(b)[0]: self.said(b) for b in self.ax_nodes("button")}
         self.assertEqual(buttons[CANCEL], self.expected(IDS_SPOKEN_CANCEL, CANCEL))
         self.assertEqual(buttons[RENDER], (RENDER, ""))
@@ -468,17 +471,18 @@ class SpeechTest(PageCase):
         side = image_area(*self.js("const c = document.querySelector('.pelora-canvas'); return [c.width, c.height]"),
                           round(RATIO * DEFAULT_DPI))[2]
         news = [self.strings[IDS_PICTURE_SCENE], self.description(IDS_PICTURE_SCENE_DESCRIPTION, side)]
-        self.assertEqual(self.live_news(), news)
+        self.assertEqual(self.live_news(), [" ".join(news)], "one notice: the name, then the description")
         self.assertEqual(self.js("return document.querySelector('[aria-live]').getAttribute('aria-atomic')"), "true")
-        wait_until(lambda: self.live_texts() == news, "the notice in the tree")
-        # In browse mode the description is found once: as the picture's.
+        wait_until(lambda: self.live_texts() == [" ".join(news)], "the notice in the tree")
+        # In browse mode the description is found once: in the notice, and
+        # once that is emptied by the next key, only as the picture's.
         texts = [self.said(n)[0] for n in self.ax_nodes("StaticText")]
-        self.assertEqual([t for t in texts if t == news[1]], [news[1]], "the notice's line, nowhere else")
+        self.assertEqual(len([t for t in texts if news[1] in t]), 1, "the notice's text, nowhere else")
         self.assertEqual(self.picture_node(), tuple(news))
         self.keys(Keys.TAB)
         wait_until(lambda: self.live_news() == [], "the notice emptied by the next key")
-        self.assertEqual([t for t in texts if t == news[1]], [news[1]])
-        self.assertNotIn(news[1], [self.said(n)[0] for n in self.ax_nodes("StaticText")])
+        self.assertFalse([n for n in self.ax_nodes("StaticText") if news[1] in self.said(n)[0]])
+        self.assertEqual(self.picture_node(), tuple(news))
 
         # The window menu's items from the keyboard.
         ActionChains(self.browser.driver).key_down(Keys.SHIFT).send_keys(Keys.F10).key_up(Keys.SHIFT).perform()
@@ -496,6 +500,8 @@ class SpeechTest(PageCase):
         dialog = wait_until(lambda: next((self.said(d) for d in self.ax_nodes("dialog") if self.said(d)[0] == name),
                                          None), "the About box in the tree")
         self.assertEqual(dialog, (name, " ".join(([description] if description else []) + lines)))
+        self.assertEqual(self.live_news(), [" ".join(([description] if description else []) + lines)],
+                         "its description announced as it opens")
         self.assertEqual(self.js("return document.querySelectorAll('.pelora-caption')[1].lang"),
                          "" if self.page_language == "ja" else "ja")
         self.keys(Keys.ENTER)
@@ -507,6 +513,9 @@ class SpeechTest(PageCase):
 
 class JapaneseSpeechTest(SpeechTest):
     language, strings, page_language, restart = JapaneseTest.language, STRINGS, "ja", JapaneseTest.restart
+
+    def test_captions_about_box_and_announcements_in_japanese(self):
+        self.check_captions_about_box_and_announcements()
 
 
 class ForcedColoursTest(PageCase):

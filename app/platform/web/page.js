@@ -21,8 +21,8 @@ const PeloraPage = (() => {
   // The page's own few texts, in the languages of the program's string
   // table; the program's texts come from the program.
   const kPageTexts = {
-    ja: { ended: "Pelora は終了しました。", restart: "もう一度起動する", close: "閉じる" },
-    en: { ended: "Pelora has ended.", restart: "Start it again", close: "Close" },
+    ja: { ended: "Pelora は終了しました。", restart: "もう一度起動する" },
+    en: { ended: "Pelora has ended.", restart: "Start it again" },
   };
   let pageTexts = kPageTexts.ja;
 
@@ -117,7 +117,11 @@ const PeloraPage = (() => {
         close.className = "pelora-close";
         close.tabIndex = -1;
         close.textContent = "×";
-        close.setAttribute("aria-label", pageTexts.close);
+        // The frame's close box, for the mouse: the window menu's Close is
+        // the keyboard's and a screen reader's, as on the desktop, where the
+        // frame is the window manager's. Hidden, a screen reader's reading
+        // of the page never stops on it and leaves the focus there.
+        close.setAttribute("aria-hidden", "true");
         close.addEventListener("click", () => post(kSysCommand, id, kSysClose));
         bar.append(close);
       }
@@ -144,14 +148,9 @@ const PeloraPage = (() => {
     description.id = `pelora-picture-description-${id}`;
     description.hidden = true;
     picture.setAttribute("aria-describedby", description.id);
-    // Read as a whole when it changes, and empty between announcements.
-    const live = document.createElement("div");
-    live.className = "pelora-hidden";
-    live.setAttribute("aria-live", "polite");
-    live.setAttribute("aria-atomic", "true");
-    client.append(picture, description, live);
+    client.append(picture, description);
     box.append(client);
-    Object.assign(w, { client, canvas, context: canvas.getContext("2d"), picture, description, live });
+    Object.assign(w, { client, canvas, context: canvas.getContext("2d"), picture, description });
 
     // The device pixels the canvas covers; the first size once shown, then
     // every change of size or ratio.
@@ -263,7 +262,15 @@ const PeloraPage = (() => {
     w.observer.observe(w.canvas, { box: "device-pixel-content-box" });
     const first = w.controls.find((c) => c.element.tabIndex >= 0);
     if (focusFirst && first) first.element.focus(); else w.box.focus();
+    // What describes an owned dialog, read as it opens. (Orca tells of the
+    // dialog around the focus only when it comes from an element that is
+    // still there, and the window menu it was opened from has gone.)
+    if (w.owner) {
+      const ids = (w.box.getAttribute("aria-describedby") || "").split(" ").filter(Boolean);
+      announceLines(ids.map((i) => document.getElementById(i).textContent));
+    }
   }
+
 
   function close(id) {
     const w = windows.get(id);
@@ -272,6 +279,7 @@ const PeloraPage = (() => {
     w.observer.disconnect();
     w.box.remove();
     windows.delete(id);
+    quiet();
     if (w.owner) {
       w.owner.box.inert = false;
       // The owner's focus where it was.
@@ -304,17 +312,7 @@ const PeloraPage = (() => {
 
   // The picture's news, read out politely wherever the focus is: one node,
   // its new name, then its description, put in the region at once.
-  function announce(id, name, description) {
-    const w = windows.get(id);
-    const notice = document.createElement("p");
-    const line = (text) => {
-      const div = document.createElement("div");
-      div.textContent = text;
-      return div;
-    };
-    notice.append(line(name), line(description));
-    w.live.replaceChildren(notice);
-  }
+  function announce(id, name, description) { announceLines([name, description]); }
 
   function keyDown(w, e) {
     if (w.menu) return;  // the menu's own keys
@@ -472,11 +470,28 @@ const PeloraPage = (() => {
     }
   }
 
-  // Every live region emptied: what it said is not found again, by browse
-  // mode or when a window it sits in comes back from behind a modal one.
-  function quiet() {
-    for (const w of windows.values()) w.live.replaceChildren();
+  // The page's one live region, read as a whole when it changes, outside
+  // every window (an owner behind a modal dialog is inert, out of the
+  // tree), and empty between announcements.
+  const announcer = document.createElement("div");
+  announcer.className = "pelora-hidden";
+  announcer.setAttribute("aria-live", "polite");
+  announcer.setAttribute("aria-atomic", "true");
+  document.addEventListener("DOMContentLoaded", () => document.body.append(announcer));
+
+  // One notice of these lines, in order, put in the region at once as one
+  // text: a screen reader reads it as one utterance (Orca keeps only the
+  // last of several texts added to a region at once).
+  function announceLines(lines) {
+    if (!lines.length) return;
+    const notice = document.createElement("p");
+    notice.textContent = lines.join(" ");
+    announcer.replaceChildren(notice);
   }
+
+  // The live region emptied: what it said is not found again, by browse
+  // mode or when a window comes back from behind a modal one.
+  function quiet() { announcer.replaceChildren(); }
 
   // --- Forced colours ---------------------------------------------------------
 
