@@ -41,6 +41,21 @@ def spoken(strings, id, caption):
     return [caption, strings[id]]
 
 
+def keyboard_walk(strings, menu_heard, about_heard):
+    """The walk by keyboard, the desktop's and the page's: each step's name,
+    its key and what tells that Orca has said what the key brings (None:
+    the next step's words tell, as Orca speaks in order); menu_heard and
+    about_heard for the window menu's opening and the About box's."""
+    return [("tab", "Tab", lambda t: CANCEL in t),
+            ("tab again", "Tab", lambda t: RENDER in t),
+            ("render", "space", lambda t: strings[IDS_PICTURE_SCENE_DESCRIPTION] in t),
+            ("render again", "space", None),
+            ("menu", "shift+F10", menu_heard),
+            ("menu item", "Down", lambda t: spoken(strings, IDS_SPOKEN_ABOUT_MENU, ABOUT_ITEM)[0] in t),
+            ("about", "Return", about_heard),
+            ("back", "Return", lambda t: RENDER in t)]
+
+
 class OrcaTest(unittest.TestCase, ProgramOnTheBus):
     def walk_through(self, locale, strings):
         """Runs the program under Orca in `locale` and takes the keyboard
@@ -49,16 +64,7 @@ class OrcaTest(unittest.TestCase, ProgramOnTheBus):
         About box's texts as AT-SPI gives them."""
         env = {"LANG": locale, "LC_ALL": locale}
         about_title = spoken(strings, IDS_SPOKEN_ABOUT_TITLE, ABOUT_CAPTION)[0]
-        # Each step: its key and the utterance that says it has been heard
-        # (None: the next step's says so, as Orca speaks in order).
-        walk = [("tab", "Tab", lambda t: CANCEL in t),
-                ("tab again", "Tab", lambda t: RENDER in t),
-                ("render", "space", lambda t: strings[IDS_PICTURE_SCENE_DESCRIPTION] in t),
-                ("render again", "space", None),
-                ("menu", "shift+F10", lambda t: CLOSE_ITEM in t),
-                ("menu item", "Down", lambda t: spoken(strings, IDS_SPOKEN_ABOUT_MENU, ABOUT_ITEM)[0] in t),
-                ("about", "Return", lambda t: about_title in t),
-                ("back", "Return", lambda t: RENDER in t)]
+        walk = keyboard_walk(strings, lambda t: CLOSE_ITEM in t, lambda t: about_title in t)
         with OrcaSession(locales=(locale,)) as session:
             session.start_orca(env=env)
             # Orca turns the desktop's accessibility setting on through

@@ -15,7 +15,7 @@ import unittest
 
 from browser import Browser, StaticServer, wait_until
 from orca_session import OrcaSession
-from orca_test import ABOUT_ITEM, CANCEL, CLOSE_ITEM, MAIN_CAPTION, RENDER, spoken
+from orca_test import ABOUT_ITEM, CANCEL, CLOSE_ITEM, MAIN_CAPTION, keyboard_walk, spoken
 from pelora_facts import (ABOUT_BOX, IDS_PICTURE_PATTERN, IDS_PICTURE_SCENE, IDS_PICTURE_SCENE_DESCRIPTION,
                           IDS_SPOKEN_ABOUT_MENU, IDS_SPOKEN_CANCEL, IDS_SPOKEN_CLOSE, STRINGS, STRINGS_EN)
 
@@ -30,16 +30,9 @@ class OrcaPageTest(unittest.TestCase):
         env = {"LANG": locale, "LC_ALL": locale}
         # Orca's own words for its focus mode, in its language.
         focus_mode = gettext.translation("orca", languages=[locale.split(".")[0]], fallback=True).gettext("Focus mode")
-        walk = [("tab", "Tab", lambda t: CANCEL in t),
-                ("tab again", "Tab", lambda t: RENDER in t),
-                ("render", "space", lambda t: strings[IDS_PICTURE_SCENE_DESCRIPTION] in t),
-                ("render again", "space", None),
-                # Orca reads the menu through, then its current item, and
-                # then leaves browse mode, whose arrow keys are its own.
-                ("menu", "shift+F10", lambda t: focus_mode in t),
-                ("menu item", "Down", lambda t: spoken(strings, IDS_SPOKEN_ABOUT_MENU, ABOUT_ITEM)[0] in t),
-                ("about", "Return", lambda t: ABOUT_LINES[-1] in t),
-                ("back", "Return", lambda t: RENDER in t)]
+        # Orca reads the menu through, then its current item, and then
+        # leaves browse mode, whose arrow keys are its own.
+        walk = keyboard_walk(strings, lambda t: focus_mode in t, lambda t: ABOUT_LINES[-1] in t)
         with StaticServer(WEB_DIR) as server, OrcaSession(locales=(locale,)) as session:
             # Orca reads a page aloud as it loads (say all) and, as a key
             # stops it, leaves the focus where it stopped: the walk starts

@@ -7,13 +7,14 @@
 #pragma once
 
 #include <QAccessibleActionInterface>
-#include <QAccessibleInterface>
 #include <QPointer>
+
+#include "qt_leaf_accessible.h"
 
 class QAction;
 class QMenu;
 
-class CQtMenuItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+class CQtMenuItemAccessible final : public CQtLeafAccessible, public QAccessibleActionInterface {
  public:
   // An item of `menu`; its texts are worked out from the action's text now.
   CQtMenuItemAccessible(QMenu* menu, QAction* action);
@@ -22,12 +23,7 @@ class CQtMenuItemAccessible final : public QAccessibleInterface, public QAccessi
   QObject* object() const override;
   QWindow* window() const override;
   QAccessibleInterface* parent() const override;
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QString text(QAccessible::Text t) const override;
-  void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override;
   QAccessible::Role role() const override { return QAccessible::MenuItem; }
   QAccessible::State state() const override;
