@@ -57,15 +57,15 @@ def keyboard_walk(strings, menu_heard, about_heard):
 
 
 class OrcaTest(unittest.TestCase, ProgramOnTheBus):
-    def walk_through(self, locale, strings):
+    def walk_through(self, env, strings):
         """Runs the program under Orca in `locale` and takes the keyboard
         walk, each key once Orca has said what the one before brought;
         returns what Orca said in each step, {step: [utterance]}, and the
         About box's texts as AT-SPI gives them."""
-        env = {"LANG": locale, "LC_ALL": locale}
         about_title = spoken(strings, IDS_SPOKEN_ABOUT_TITLE, ABOUT_CAPTION)[0]
         walk = keyboard_walk(strings, lambda t: CLOSE_ITEM in t, lambda t: about_title in t)
-        with OrcaSession(locales=(locale,)) as session:
+        locales = {value for value in env.values() if "." in value}
+        with OrcaSession(locales=tuple(sorted(locales))) as session:
             session.start_orca(env=env)
             # Orca turns the desktop's accessibility setting on through
             # dconf: in the session's home, never the caller's.
@@ -105,8 +105,10 @@ class OrcaTest(unittest.TestCase, ProgramOnTheBus):
         about = self.dialog(app, title)
         return [c.get_name() for c in children(about) if c.get_role_name() == "label" and c.get_name()]
 
-    def check_walk(self, locale, strings):
-        heard, about_texts = self.walk_through(locale, strings)
+    def check_walk(self, env, strings):
+        """The walk in the environment `env` (locale variables; "" for one
+        unset), where the program's texts are to come from `strings`."""
+        heard, about_texts = self.walk_through(env, strings)
         everything = [text for step in heard.values() for text in step]
         scene = strings[IDS_PICTURE_SCENE]
         scene_description = strings[IDS_PICTURE_SCENE_DESCRIPTION]
@@ -149,10 +151,20 @@ class OrcaTest(unittest.TestCase, ProgramOnTheBus):
                 self.assertEqual(sorted(set(texts)), sorted(texts), texts)
 
     def test_english(self):
-        self.check_walk("en_US.UTF-8", STRINGS_EN)
+        self.check_walk({"LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"}, STRINGS_EN)
 
     def test_japanese(self):
-        self.check_walk("ja_JP.UTF-8", STRINGS)
+        self.check_walk({"LANG": "ja_JP.UTF-8", "LC_ALL": "ja_JP.UTF-8"}, STRINGS)
+
+    # The language of Orca's voice decides, not that of its own words: with
+    # Japanese messages and an English locale it speaks Japanese words in
+    # an English voice, which must be given English; with LANGUAGE alone, a
+    # Japanese voice.
+    def test_japanese_messages_english_voice(self):
+        self.check_walk({"LANG": "en_US.UTF-8", "LC_MESSAGES": "ja_JP.UTF-8", "LC_ALL": ""}, STRINGS_EN)
+
+    def test_language_alone(self):
+        self.check_walk({"LANGUAGE": "ja", "LANG": "", "LC_ALL": "", "LC_CTYPE": "", "LC_MESSAGES": ""}, STRINGS)
 
 
 if __name__ == "__main__":
