@@ -271,7 +271,6 @@ const PeloraPage = (() => {
     }
   }
 
-
   function close(id) {
     const w = windows.get(id);
     if (!w) return;
@@ -310,8 +309,8 @@ const PeloraPage = (() => {
     w.description.textContent = description;
   }
 
-  // The picture's news, read out politely wherever the focus is: one node,
-  // its new name, then its description, put in the region at once.
+  // The picture's news, read out politely wherever the focus is: one
+  // notice, its new name, then its description.
   function announce(id, name, description) { announceLines([name, description]); }
 
   function keyDown(w, e) {
