@@ -11,6 +11,7 @@
 #include "qt_app.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +78,9 @@ int native::Run(int argc, char** argv, const std::function<bool()>& start) {
     return 1;
   }
   std::fputs(AvoidBusesThatDoNotAnswer().c_str(), stderr);
+  // Qt's accessibility bridge gives QLocale()'s name as the locale of the
+  // program's texts: the language they are in for this user.
+  QLocale::setDefault(QLocale(QString::fromLatin1(core::LanguageTag(UserLanguage()))));
   const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
   CQtApplication app(qtArgc, qtArgv);
   qInstallMessageHandler(previous);
@@ -87,7 +91,7 @@ int native::Run(int argc, char** argv, const std::function<bool()>& start) {
 }
 
 unsigned native::UserLanguage() {
-  return core::LanguageOfLocaleVariables(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+  return core::LanguageOfEnvironment([](const char* name) -> const char* { return std::getenv(name); });
 }
 
 void native::Beep() {

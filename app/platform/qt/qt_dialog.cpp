@@ -24,6 +24,7 @@ CQtDialog::CQtDialog(CModalEvents& events, const DialogTemplate& tpl, QWidget* o
       m_events(events),
       m_windowMenu(this, [this](unsigned id) { m_events.OnSysCommand(id, 0); }) {
   setWindowTitle(QString::fromUtf8(tpl.caption.data(), static_cast<qsizetype>(tpl.caption.size())));
+  SetCaptionSpeech(this, tpl.caption);
 
   setFont(DialogFont(tpl));
   const DialogUnits units = MeasureDialogUnits(font(), logicalDpiY());
