@@ -147,6 +147,28 @@ class CModalEvents : public CWindowEvents {
 inline constexpr int kSurfaceSlack = 2;
 PixelSize SurfaceCapacity(PixelSize held, PixelSize size);
 
+// The largest surface the program makes, in device pixels. A side ends at
+// 32,767, where X11's coordinates and Win32's window extents end; the area
+// at 2^27 pixels (four 7680 x 4320 screens, 512 MiB of words), so that with
+// kSurfaceSlack a surface never holds more than 1 GiB. A client area past
+// it gets the surface SurfaceBound() gives, at its top left, and the rest
+// of it shows the background. The scales the program starts with are kept
+// well within it (kMaxScale).
+inline constexpr int kMaxSurfaceSide = 32767;
+inline constexpr std::int64_t kMaxSurfaceArea = std::int64_t{1} << 27;
+// `size` within those bounds: each side at most kMaxSurfaceSide, and the
+// height cut so that the area is at most kMaxSurfaceArea; negative sides 0.
+PixelSize SurfaceBound(PixelSize size);
+
+// The range of scales (device pixels per logical pixel, the resolution over
+// kDefaultDpi) the program starts at, whatever setting asks for the scale.
+// At half size the 9-point dialog font is 6 pixels high, about the least
+// that can be read; at eight times the dialog is 4,568 x 3,552 pixels, 16M
+// of them, larger than all but the largest screens and an eighth of
+// kMaxSurfaceArea, so that a window grown to such a screen still fits.
+inline constexpr double kMinScale = 0.5;
+inline constexpr double kMaxScale = 8.0;
+
 // For backends that lay dialogs out themselves.
 // Dialog units to pixels, rounding as the dialog manager does: a horizontal
 // unit is baseX / 4 pixels, a vertical unit baseY / 8.

@@ -1,4 +1,5 @@
-// How much memory a backend's drawing surface holds for a client size.
+// How much memory a backend's drawing surface holds for a client size, and
+// the largest it makes.
 #include "native_window.h"
 
 #include <algorithm>
@@ -23,4 +24,10 @@ PixelSize SurfaceCapacity(PixelSize held, PixelSize size) {
   const PixelSize both{std::max({held.width, size.width, 1}), std::max({held.height, size.height, 1})};
   if (!fits && WithinBound(both, size)) return both;
   return {std::max(size.width, 1), std::max(size.height, 1)};
+}
+
+PixelSize SurfaceBound(PixelSize size) {
+  const int width = std::clamp(size.width, 0, kMaxSurfaceSide);
+  const std::int64_t rows = width > 0 ? kMaxSurfaceArea / width : kMaxSurfaceSide;
+  return {width, static_cast<int>(std::min<std::int64_t>({std::max(size.height, 0), kMaxSurfaceSide, rows}))};
 }

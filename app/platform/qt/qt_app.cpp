@@ -8,6 +8,7 @@
 
 #include "platform/dialog_core.h"
 #include "platform/native_window.h"
+#include "qt_scale_settings.h"
 #include "qt_startup.h"
 #include "resources.h"
 
@@ -49,6 +50,10 @@ int native::Run(int argc, char** argv, const std::function<bool()>& start) {
   const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
   QApplication app(qtArgc, qtArgv);
   qInstallMessageHandler(previous);
+  if (const QString unusable = UnusableScreenScale(); !unusable.isEmpty()) {
+    std::fputs((QStringLiteral("pelora: cannot use ") + unusable + u'\n').toStdString().c_str(), stderr);
+    return 1;
+  }
 
   if (start()) app.exec();
   return 0;

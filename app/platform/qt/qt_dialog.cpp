@@ -257,6 +257,9 @@ void CQtDialog::paintEvent(QPaintEvent* e) {
   if (!m_bPresentOnly && !UnderControls(e->region())) m_events.OnPaint();
   {
     QPainter painter(this);
+    // A window past the largest surface, or one the system had no memory
+    // for: the surface covers its top left, the background the rest.
+    if (m_surface.Size() != DeviceSize()) painter.fillRect(rect(), Background());
     m_surface.PresentTo(painter, devicePixelRatioF());
   }
   // Presenting the square alone leaves the edges, which lie in the margins.
