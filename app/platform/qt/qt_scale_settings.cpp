@@ -69,17 +69,32 @@ QString XftDpi() {
 }  // namespace
 
 QString UnusableScreenScale() {
+  // What the dialog is scaled by: its pixels by the screen's ratio, and its
+  // font (and with it the layout, which is in dialog units) by that times
+  // the font resolution over kBaseDpi. Qt divides the resolution by some
+  // factors and not by others: both must lie in the range.
   qreal unusable = 0;
   for (const QScreen* screen : QGuiApplication::screens()) {
-    const qreal scale = screen->devicePixelRatio();
-    if (!(scale >= kMinScale && scale <= kMaxScale)) unusable = scale;
+    const qreal pixels = screen->devicePixelRatio();
+    for (const qreal scale : {pixels, pixels * screen->logicalDotsPerInchY() / kBaseDpi}) {
+      if (!(scale >= kMinScale && scale <= kMaxScale)) unusable = scale;
+    }
   }
   if (unusable == 0) return {};
+  // The settings that make it: those set to other than the base scale.
   QStringList settings;
-  for (const char* variable : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI"}) {
-    if (!qEnvironmentVariableIsEmpty(variable)) settings << QLatin1StringView(variable) + u'=' + Shown(variable);
-  }
-  if (const QString dpi = XftDpi(); !dpi.isEmpty()) settings << QStringLiteral("Xft.dpi=") + dpi;
+  const auto name = [&](const QString& setting, const QString& value, bool base) {
+    if (!value.isEmpty() && !base) settings << setting + u'=' + value;
+  };
+  const QString factor = qEnvironmentVariable("QT_SCALE_FACTOR");
+  name(QStringLiteral("QT_SCALE_FACTOR"), Shown("QT_SCALE_FACTOR"), factor.toDouble() == 1);
+  const QString screens = qEnvironmentVariable("QT_SCREEN_SCALE_FACTORS");
+  bool allBase = true;
+  for (const QString& item : screens.split(u';', Qt::SkipEmptyParts)) allBase &= item.section(u'=', -1).toDouble() == 1;
+  name(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), Shown("QT_SCREEN_SCALE_FACTORS"), allBase);
+  name(QStringLiteral("QT_FONT_DPI"), Shown("QT_FONT_DPI"), qEnvironmentVariable("QT_FONT_DPI").toInt(nullptr, 0) == kBaseDpi);
+  const QString xftDpi = XftDpi();
+  name(QStringLiteral("Xft.dpi"), xftDpi, xftDpi.toDouble() == kBaseDpi);
   const QString scale = QString::number(unusable, 'g', 5);
   const QString range = QStringLiteral("is not from %1 to %2").arg(kMinScale).arg(kMaxScale);
   if (settings.isEmpty()) return QStringLiteral("the screen's scale %1 %2").arg(scale, range);
