@@ -21,7 +21,7 @@ from pelora_app import PROGRAM_ENV, SETTLE_TIMEOUT, PeloraApp, program_path
 from pelora_facts import DEFAULT_DPI
 from program_case import ProgramCase
 from sway_session import DESKTOP, SwaySession
-from x_session import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, XSession, wait_until
+from x_session import START_TIMEOUT, XSession, wait_until
 
 SCALES = ["1", "1.25", "1.5", "1.75", "2"]
 SEED = 20270102
@@ -85,53 +85,120 @@ def _openbox_rc(directory):
     return path
 
 
+class X11Checks:
+    """The program in an X session at a scale factor, and the check of its
+    client area against the square worked out from the size the server
+    reports; the problems found are gathered in `problems`."""
+
+    def __init__(self, session, app, scale, test_pattern):
+        self.session, self.app, self.scale = session, app, scale
+        self.test_pattern = test_pattern
+        self.problems = []
+        app.move(0, 0)
+        _, _, client_w, client_h = app.geometry()
+        self.background = app.settle().pixel(5, client_h - 5)
+
+    def largest_client(self):
+        """The largest client area whose frame stays on the screen."""
+        _, _, frame_w, frame_h = self.app.frame_geometry()
+        _, _, client_w, client_h = self.app.geometry()
+        return self.session.screen[0] - (frame_w - client_w), self.session.screen[1] - (frame_h - client_h)
+
+    def check(self, what, source=None):
+        app, (screen_w, screen_h) = self.app, self.session.screen
+        app.settle()
+        x, y, w, h = app.geometry()
+        if x < 0 or y < 0 or x + w > screen_w or y + h > screen_h:
+            self.problems.append(f"{what}: the client area {w}x{h} at ({x}, {y}) is not all on the screen")
+            return
+        problem = app.wait_picture(
+            lambda client: (f"the shot is {client.width}x{client.height}" if (client.width, client.height) != (w, h)
+                            else client_problem(client, source or self.test_pattern, self.background, self.scale)))
+        if problem:
+            self.problems.append(f"{what}, client area {w}x{h}: {problem}")
+
+    def resize(self, width, height):
+        """Asks for a client size and waits until the window has another one
+        (a window manager may round it)."""
+        before = self.app.geometry()
+        self.app.request_size(width, height)
+        wait_until(lambda: self.app.geometry() != before, 1.0)
+
+    def maximise_and_restore(self, what):
+        before = self.app.geometry()
+        self.session.key("super+m")
+        if not wait_until(lambda: self.app.geometry()[2:] != before[2:], SETTLE_TIMEOUT):
+            self.problems.append(f"{what}: the window was not maximised")
+        self.check(f"{what}: maximised")
+        self.session.key("super+u")
+        wait_until(lambda: self.app.geometry()[2:] == before[2:], SETTLE_TIMEOUT)
+        self.check(f"{what}: restored")
+
+
 class X11DevicePixelsTest(DevicePixelsCase):
     def check_scale(self, scale):
         with tempfile.TemporaryDirectory(prefix="pelora-e2e-") as tmp, \
                 XSession(openbox_rc=_openbox_rc(tmp)) as session:
-            app = PeloraApp(session, env={"QT_SCALE_FACTOR": scale})
-            app.move(0, 0)
-            # The largest client area whose frame stays on the screen.
-            _, _, frame_w, frame_h = app.frame_geometry()
-            _, _, client_w, client_h = app.geometry()
-            max_w, max_h = SCREEN_WIDTH - (frame_w - client_w), SCREEN_HEIGHT - (frame_h - client_h)
-            background = app.settle().pixel(5, client_h - 5)
-            problems = []
-
-            def check(what, source=self.test_pattern):
-                shot = app.settle()
-                x, y, w, h = app.geometry()
-                if (x < 0 or y < 0 or x + w > SCREEN_WIDTH or y + h > SCREEN_HEIGHT
-                        or (shot.width, shot.height) != (w, h)):
-                    problems.append(f"{what}: the client area {w}x{h} at ({x}, {y}) is not all on the screen")
-                    return
-                problem = app.wait_picture(lambda client: client_problem(client, source, background, scale))
-                if problem:
-                    problems.append(f"{what}, client area {w}x{h}: {problem}")
-
-            for what, width, height in size_table(max_w, max_h):
-                before = app.geometry()
-                app.request_size(width, height)
-                wait_until(lambda: app.geometry() != before, 1.0)
-                check(f"{what}, {width}x{height} asked for")
+            x11 = X11Checks(session, PeloraApp(session, env={"QT_SCALE_FACTOR": scale}), scale, self.test_pattern)
+            for what, width, height in size_table(*x11.largest_client()):
+                x11.resize(width, height)
+                x11.check(f"{what}, {width}x{height} asked for")
 
             # The size the window manager gives a maximised window, odd here
             # (1280 x 1005), and back.
-            before = app.geometry()
-            session.key("super+m")
-            if not wait_until(lambda: app.geometry()[2:] != before[2:], SETTLE_TIMEOUT):
-                problems.append("the window was not maximised")
-            check("maximised")
-            session.key("super+u")
-            wait_until(lambda: app.geometry()[2:] == before[2:], SETTLE_TIMEOUT)
-            check("restored")
+            x11.maximise_and_restore("once")
 
             # "Render" from the keyboard (the focus is on "OK"), then a new size.
             session.key("Tab", "Tab", "space")
-            check("rendered", self.rendered)
-            app.request_size(*FIXED_SIZES[0][1:])
-            check("rendered, resized", self.rendered)
-            self.assertNoProblems(scale, problems)
+            x11.check("rendered", self.rendered)
+            x11.app.request_size(*FIXED_SIZES[0][1:])
+            x11.check("rendered, resized", self.rendered)
+            self.assertNoProblems(scale, x11.problems)
+
+
+# Screens from a common one to the largest made: every way of putting
+# pixels on the server (shared memory, plain requests, the edge) at sizes
+# past its largest request (16 MB on Xvfb: a 2048 x 2048 area).
+SCREENS = [(1920, 1080), (3840, 2160), (3840, 2880), (7680, 4320)]
+SCREEN_SCALES = ["1", "1.33", "2"]
+ROUNDS = 3  # maximise and restore, one after the other
+STEPS = 12  # of a drag
+BURST = 20  # sizes asked for one after the other, without a wait
+
+
+class X11ScreenSizesTest(DevicePixelsCase):
+    """On each screen, at each scale, with and without shared memory: rounds
+    of maximise and restore, a grow from a middle size to the whole screen,
+    a drag out and back, and a burst of sizes; every device pixel checked
+    after each."""
+
+    def check_screen(self, screen):
+        problems = []
+        for scale in SCREEN_SCALES:
+            for memory, env in (("shared memory", {}), ("plain requests", {"QT_XCB_NO_MITSHM": "1"})):
+                with tempfile.TemporaryDirectory(prefix="pelora-e2e-") as tmp, \
+                        XSession(openbox_rc=_openbox_rc(tmp), screen=screen) as session:
+                    app = PeloraApp(session, env={"QT_SCALE_FACTOR": scale, **env})
+                    x11 = X11Checks(session, app, scale, self.test_pattern)
+                    for n in range(ROUNDS):
+                        x11.maximise_and_restore(f"round {n + 1}")
+                    largest = x11.largest_client()
+                    x11.resize(1647, 916)
+                    x11.resize(*largest)
+                    x11.check("grown from 1647x916 to the whole screen")
+                    start = app.geometry()[2:]
+                    for step in list(range(1, STEPS + 1)) + list(range(STEPS - 1, -1, -1)):
+                        app.request_size(*(s + (big - s) * step // STEPS for s, big in zip((300, 200), start)))
+                        if step == STEPS:
+                            x11.check("dragged out")
+                    x11.check("dragged back")
+                    rng = random.Random(SEED + screen[0])
+                    for _ in range(BURST):
+                        app.request_size(rng.randint(1, largest[0]), rng.randint(1, largest[1]))
+                    x11.check("after a burst of sizes")
+                    problems += [f"at scale {scale}, {memory}: {p}" for p in x11.problems]
+        self.assertEqual(problems, [], f"on a {screen[0]}x{screen[1]} screen, {len(problems)} cases wrong:\n"
+                         + "\n".join(problems))
 
 
 class WaylandDevicePixelsTest(DevicePixelsCase):
@@ -218,6 +285,9 @@ for _scale in SCALES:
     _name = _scale.replace(".", "_")
     setattr(X11DevicePixelsTest, f"test_x11_at_{_name}", lambda self, s=_scale: self.check_scale(s))
     setattr(WaylandDevicePixelsTest, f"test_wayland_at_{_name}", lambda self, s=_scale: self.check_scale(s))
+# One test for each screen: test_screen_3840x2160 and so on.
+for _screen in SCREENS:
+    setattr(X11ScreenSizesTest, f"test_screen_{_screen[0]}x{_screen[1]}", lambda self, s=_screen: self.check_screen(s))
 
 
 if __name__ == "__main__":
