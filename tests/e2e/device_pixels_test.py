@@ -15,10 +15,10 @@ import random
 import tempfile
 import unittest
 
-from display import picture_problem
+from display import control_rect, picture_problem, scaled_margin
 from image import off_colour
-from pelora_app import PROGRAM_ENV, SETTLE_TIMEOUT, PeloraApp, program_path
-from pelora_facts import DEFAULT_DPI
+from pelora_app import BUTTON_COLUMN, PROGRAM_ENV, SETTLE_TIMEOUT, PeloraApp, find_buttons, program_path
+from pelora_facts import DEFAULT_DPI, MARGIN_LEFT
 from program_case import ProgramCase
 from sway_session import DESKTOP, SwaySession
 from x_session import START_TIMEOUT, XSession, wait_until
@@ -106,8 +106,12 @@ class X11Checks:
 
     def check(self, what, source=None):
         app, (screen_w, screen_h) = self.app, self.session.screen
-        app.settle()
-        x, y, w, h = app.geometry()
+        try:
+            app.settle()
+            x, y, w, h = app.geometry()
+        except RuntimeError:
+            app.check_alive()  # the window gone with the program: its status and stderr
+            raise
         if x < 0 or y < 0 or x + w > screen_w or y + h > screen_h:
             self.problems.append(f"{what}: the client area {w}x{h} at ({x}, {y}) is not all on the screen")
             return
@@ -278,6 +282,90 @@ class WaylandDevicePixelsTest(DevicePixelsCase):
             session.command(f"{criteria} move position 0 0")
             check("rendered, resized", self.rendered, size=(404, 262))
             self.assertNoProblems(scale, problems)
+
+
+class WaylandScaleChangeTest(DevicePixelsCase):
+    """The output's scale changed under the running program (as when the
+    user sets the display's scale, or the window moves to an output of
+    another), with a resize after each change: every device pixel of the
+    client area, and the buttons, are those of the new scale, with no
+    Render between."""
+
+    OUTPUT = (2400, 2000)  # room at scale 2 for every size below
+    CHANGES = [
+        ("1 to 2 to 1", 1, [(2, (600, 500)), (1, (700, 520))]),
+        ("2 to 1 to 2", 2, [(1, (640, 480)), (2, (700, 530))]),
+    ]
+
+    def test_scale_changes_under_sway(self):
+        problems = []
+        for name, first, changes in self.CHANGES:
+            with SwaySession(*self.OUTPUT) as session:
+                session.command(f"output HEADLESS-1 scale {first}")
+                env = {**session.env, **PROGRAM_ENV, "QT_QPA_PLATFORM": "wayland",
+                       "QT_WAYLAND_DISABLE_WINDOWDECORATION": "1"}
+                for variable in ("QT_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING", "QT_AUTO_SCREEN_SCALE_FACTOR"):
+                    env.pop(variable)  # the output's scale is the program's
+                with open(os.path.join(session.dir, "pelora.stderr"), "wb") as log:
+                    proc = session.spawn([session.program(program_path())], env=env, stdout=log, stderr=log)
+                criteria = f"[pid={proc.pid}]"
+                background = []
+
+                def place():
+                    # A window made again at a new scale comes back where sway
+                    # puts a new one: it is moved to the output's corner.
+                    if not wait_until(lambda: proc.poll() is None and session.window(proc.pid), START_TIMEOUT, 0.1):
+                        raise AssertionError(f"{name}: no window; status {proc.poll()}")
+                    session.command(f"{criteria} move position 0 0")
+
+                def check(what, scale):
+                    last = [None]
+
+                    def good():
+                        last[0] = self.scale_problem(session, proc, scale, background)
+                        return last[0] is None
+
+                    if not wait_until(good, SETTLE_TIMEOUT, 0.1):
+                        problems.append(f"{name}, {what} at scale {scale}: {last[0]}")
+
+                place()
+                check("as it first shows", first)
+                for scale, (width, height) in changes:
+                    session.command(f"output HEADLESS-1 scale {scale}")
+                    place()
+                    check("the scale changed", scale)
+                    session.command(f"{criteria} resize set width {width} px height {height} px")
+                    place()
+                    check(f"then resized to {width}x{height}", scale)
+        self.assertEqual(problems, [], f"{len(problems)} cases wrong:\n" + "\n".join(problems))
+
+    def scale_problem(self, session, proc, scale, background):
+        """None when the client area shows the square and the buttons of that
+        output scale; else what is wrong. sway gives the window's place in
+        the output's logical pixels, the screenshot is in device pixels."""
+        if proc.poll() is not None:
+            return f"the program ended with status {proc.returncode}"
+        node = session.window(proc.pid)
+        if not node:
+            return "no window"
+        rect = node["rect"]
+        x, y, w, h = (rect[k] * scale for k in ("x", "y", "width", "height"))
+        shot = session.screenshot()
+        if x + w > shot.width or y + h > shot.height:
+            return f"the window {w}x{h} at ({x}, {y}) leaves the output"
+        client = shot.crop(x, y, w, h)
+        if not background:
+            background.append(client.pixel(5, h - 5))
+        found = client_problem(client, self.test_pattern, background[0], scale)
+        if found:
+            return f"client area {w}x{h}: {found}"
+        # Qt lays the controls out in logical pixels: at a whole scale each
+        # is the template's rectangle at 96 dpi times the scale.
+        buttons = find_buttons(client, background[0], scaled_margin(MARGIN_LEFT, round(DEFAULT_DPI * scale)))
+        expected = [tuple(v * scale for v in control_rect(c)) for c in BUTTON_COLUMN]
+        if buttons != expected:
+            return f"client area {w}x{h}: the buttons are at {buttons}, expected {expected}"
+        return None
 
 
 # One test for each scale factor and window system: test_x11_at_1_25 and so on.

@@ -236,10 +236,11 @@ class PeloraApp:
         self.click_client(x + w // 2, y + h // 2, button)
 
 
-def find_buttons(shot, background):
+def find_buttons(shot, background, column=MARGIN_LEFT):
     """The rectangles (x, y, width, height), top to bottom, of what stands out
-    from the background in the client area's button column (x < MARGIN_LEFT)."""
-    width = min(MARGIN_LEFT, shot.width)
+    from the background in the client area's button column (x < column,
+    the left margin at the client's scale)."""
+    width = min(column, shot.width)
     plain = bytes(background) * width
     rects = []
     top = None
