@@ -90,11 +90,11 @@ class X11Checks:
     client area against the square worked out from the size the server
     reports; the problems found are gathered in `problems`."""
 
-    def __init__(self, session, app, scale, test_pattern):
+    def __init__(self, session, app, scale, test_pattern, at=(0, 0)):
         self.session, self.app, self.scale = session, app, scale
         self.test_pattern = test_pattern
         self.problems = []
-        app.move(0, 0)
+        app.move(*at)
         _, _, client_w, client_h = app.geometry()
         self.background = app.settle().pixel(5, client_h - 5)
 
@@ -104,8 +104,11 @@ class X11Checks:
         _, _, client_w, client_h = self.app.geometry()
         return self.session.screen[0] - (frame_w - client_w), self.session.screen[1] - (frame_h - client_h)
 
-    def check(self, what, source=None):
+    def check(self, what, source=None, scale=None):
+        """Every device pixel of the client area at the scale (the session's
+        unless given)."""
         app, (screen_w, screen_h) = self.app, self.session.screen
+        scale = scale or self.scale
         try:
             app.settle()
             x, y, w, h = app.geometry()
@@ -117,7 +120,7 @@ class X11Checks:
             return
         problem = app.wait_picture(
             lambda client: (f"the shot is {client.width}x{client.height}" if (client.width, client.height) != (w, h)
-                            else client_problem(client, source or self.test_pattern, self.background, self.scale)))
+                            else client_problem(client, source or self.test_pattern, self.background, scale)))
         if problem:
             self.problems.append(f"{what}, client area {w}x{h}: {problem}")
 
@@ -282,6 +285,44 @@ class WaylandDevicePixelsTest(DevicePixelsCase):
             session.command(f"{criteria} move position 0 0")
             check("rendered, resized", self.rendered, size=(404, 262))
             self.assertNoProblems(scale, problems)
+
+
+class X11MonitorsTest(DevicePixelsCase):
+    """Two RandR monitors side by side on one X screen, each with its own
+    factor in QT_SCREEN_SCALE_FACTORS: the window moved from one to the
+    other and back, with a resize after each move, shows the square of
+    the monitor it is on."""
+
+    MONITOR = (1600, 1200)
+    FACTORS = {"LEFT": "1", "RIGHT": "2"}
+    MOVES = [
+        ("left to right to left", "LEFT", [("RIGHT", (700, 520)), ("LEFT", (640, 480))]),
+        ("right to left to right", "RIGHT", [("LEFT", (700, 520)), ("RIGHT", (640, 480))]),
+    ]
+
+    def test_window_moved_between_monitors_of_two_scales(self):
+        width, height = self.MONITOR
+        left_of = {"LEFT": 0, "RIGHT": width}
+        problems = []
+        for name, first, moves in self.MOVES:
+            with tempfile.TemporaryDirectory(prefix="pelora-e2e-") as tmp, \
+                    XSession(openbox_rc=_openbox_rc(tmp), screen=(2 * width, height)) as session:
+                # The server's own monitor, which spans both, gives way to the two.
+                session.run(["xrandr", "--delmonitor", "screen"], check=False)
+                for monitor, x in left_of.items():
+                    session.run(["xrandr", "--setmonitor", monitor, f"{width}/400x{height}/300+{x}+0", "none"])
+                factors = ";".join(f"{m}={f}" for m, f in self.FACTORS.items())
+                app = PeloraApp(session, env={"QT_SCALE_FACTOR": None, "QT_ENABLE_HIGHDPI_SCALING": None,
+                                              "QT_SCREEN_SCALE_FACTORS": factors})
+                x11 = X11Checks(session, app, self.FACTORS[first], self.test_pattern, at=(left_of[first] + 10, 0))
+                x11.check(f"{name}: on {first}")
+                for monitor, size in moves:
+                    app.move(left_of[monitor] + 10, 0)
+                    x11.check(f"{name}: moved to {monitor}", scale=self.FACTORS[monitor])
+                    x11.resize(*size)
+                    x11.check(f"{name}: on {monitor}, resized to {size[0]}x{size[1]}", scale=self.FACTORS[monitor])
+                problems += x11.problems
+        self.assertEqual(problems, [], f"{len(problems)} cases wrong:\n" + "\n".join(problems))
 
 
 class WaylandScaleChangeTest(DevicePixelsCase):
