@@ -174,117 +174,37 @@ BURST = 20  # sizes asked for one after the other, without a wait
 
 
 class X11ScreenSizesTest(DevicePixelsCase):
-    """On each screen, at each scale, with and without shared memory: rounds
+    """On a screen at a scale, with and without shared memory: rounds
     of maximise and restore, a grow from a middle size to the whole screen,
     a drag out and back, and a burst of sizes; every device pixel checked
     after each."""
 
-    def check_screen(self, screen):
+    def check_screen(self, screen, scale):
         problems = []
-        for scale in SCREEN_SCALES:
-            for memory, env in (("shared memory", {}), ("plain requests", {"QT_XCB_NO_MITSHM": "1"})):
-                with tempfile.TemporaryDirectory(prefix="pelora-e2e-") as tmp, \
-                        XSession(openbox_rc=_openbox_rc(tmp), screen=screen) as session:
-                    app = PeloraApp(session, env={"QT_SCALE_FACTOR": scale, **env})
-                    x11 = X11Checks(session, app, scale, self.test_pattern)
-                    for n in range(ROUNDS):
-                        x11.maximise_and_restore(f"round {n + 1}")
-                    largest = x11.largest_client()
-                    x11.resize(1647, 916)
-                    x11.resize(*largest)
-                    x11.check("grown from 1647x916 to the whole screen")
-                    start = app.geometry()[2:]
-                    for step in list(range(1, STEPS + 1)) + list(range(STEPS - 1, -1, -1)):
-                        app.request_size(*(s + (big - s) * step // STEPS for s, big in zip((300, 200), start)))
-                        if step == STEPS:
-                            x11.check("dragged out")
-                    x11.check("dragged back")
-                    rng = random.Random(SEED + screen[0])
-                    for _ in range(BURST):
-                        app.request_size(rng.randint(1, largest[0]), rng.randint(1, largest[1]))
-                    x11.check("after a burst of sizes")
-                    problems += [f"at scale {scale}, {memory}: {p}" for p in x11.problems]
-        self.assertEqual(problems, [], f"on a {screen[0]}x{screen[1]} screen, {len(problems)} cases wrong:\n"
-                         + "\n".join(problems))
-
-
-class WaylandDevicePixelsTest(DevicePixelsCase):
-    # An odd-sized output, so that the sizes sway imposes (tiled, full
-    # screen) are odd both ways.
-    OUTPUT = (1279, 1023)
-
-    def check_scale(self, scale):
-        with SwaySession(*self.OUTPUT) as session:
-            env = {**session.env, **PROGRAM_ENV, "QT_QPA_PLATFORM": "wayland", "QT_SCALE_FACTOR": scale,
-                   "QT_WAYLAND_DISABLE_WINDOWDECORATION": "1"}
-            with open(os.path.join(session.dir, "pelora.stderr"), "wb") as log:
-                proc = session.spawn([session.program(program_path())], env=env, stdout=log, stderr=log)
-            if not wait_until(lambda: proc.poll() is None and session.window(proc.pid), START_TIMEOUT, 0.1):
-                self.fail(f"no window; status {proc.poll()}")
-            problems = []
-            background = []
-
-            def check(what, source=self.test_pattern, size=None):
-                def problem():
-                    if proc.poll() is not None:
-                        return f"the program ended with status {proc.returncode}"
-                    rect = session.window(proc.pid)["rect"]
-                    x, y, w, h = rect["x"], rect["y"], rect["width"], rect["height"]
-                    if size and (w, h) != size:
-                        return f"sway has the window at {w}x{h}"
-                    shot = session.screenshot()
-                    if x < 0 or y < 0 or x + w > shot.width or y + h > shot.height:
-                        return f"the window {w}x{h} at ({x}, {y}) leaves the output"
-                    client = shot.crop(x, y, w, h)
-                    if not background:
-                        background.append(client.pixel(5, h - 5))
-                    # Nothing of the window's beyond its edges, where it does
-                    # not touch the output's.
-                    ring = [(x - 1, y - 1, w + 2, 1), (x - 1, y + h, w + 2, 1), (x - 1, y, 1, h), (x + w, y, 1, h)]
-                    ring = [(rx, ry, rw, rh) for rx, ry, rw, rh in ring
-                            if rx >= 0 and ry >= 0 and rx + rw <= shot.width and ry + rh <= shot.height]
-                    beyond = off_colour(shot, DESKTOP, ring)
-                    if beyond:
-                        return f"{beyond[0]} pixels of the window beyond its {w}x{h} at ({x}, {y}), first {beyond[1]}"
-                    found = client_problem(client, source, background[0], scale)
-                    return f"client area {w}x{h}: {found}" if found else None
-
-                last = [None]
-
-                def good():
-                    last[0] = problem()
-                    return last[0] is None
-
-                if not wait_until(good, SETTLE_TIMEOUT, 0.1):
-                    problems.append(f"{what}: {last[0]}")
-
-            check("as it first shows")
-            criteria = f"[pid={proc.pid}]"
-            width, height = self.OUTPUT
-            for what, w, h in size_table(width, height):
-                session.command(f"{criteria} resize set width {w} px height {h} px")
-                session.command(f"{criteria} move position 0 0")
-                check(f"{what}, {w}x{h} asked for", size=(w, h))
-
-            session.command(f"{criteria} floating disable")
-            check("tiled: the output's size", size=self.OUTPUT)
-            # Floating again, at the size the program asks for, then at one of ours.
-            session.command(f"{criteria} floating enable")
-            check("floating again")
-            session.command(f"{criteria} resize set width 800 px height 600 px")
-            session.command(f"{criteria} move position 0 0")
-            check("floating, resized", size=(800, 600))
-            session.command(f"{criteria} fullscreen enable")
-            check("full screen", size=self.OUTPUT)
-
-            session.key("Tab", "Tab", "space")
-            check("rendered, full screen", self.rendered)
-            session.command(f"{criteria} fullscreen disable")
-            check("rendered, floating", self.rendered)
-            session.command(f"{criteria} resize set width 404 px height 262 px")
-            session.command(f"{criteria} move position 0 0")
-            check("rendered, resized", self.rendered, size=(404, 262))
-            self.assertNoProblems(scale, problems)
+        for memory, env in (("shared memory", {}), ("plain requests", {"QT_XCB_NO_MITSHM": "1"})):
+            with tempfile.TemporaryDirectory(prefix="pelora-e2e-") as tmp, \
+                    XSession(openbox_rc=_openbox_rc(tmp), screen=screen) as session:
+                app = PeloraApp(session, env={"QT_SCALE_FACTOR": scale, **env})
+                x11 = X11Checks(session, app, scale, self.test_pattern)
+                for n in range(ROUNDS):
+                    x11.maximise_and_restore(f"round {n + 1}")
+                largest = x11.largest_client()
+                x11.resize(1647, 916)
+                x11.resize(*largest)
+                x11.check("grown from 1647x916 to the whole screen")
+                start = app.geometry()[2:]
+                for step in list(range(1, STEPS + 1)) + list(range(STEPS - 1, -1, -1)):
+                    app.request_size(*(s + (big - s) * step // STEPS for s, big in zip((300, 200), start)))
+                    if step == STEPS:
+                        x11.check("dragged out")
+                x11.check("dragged back")
+                rng = random.Random(SEED + screen[0])
+                for _ in range(BURST):
+                    app.request_size(rng.randint(1, largest[0]), rng.randint(1, largest[1]))
+                x11.check("after a burst of sizes")
+                problems += [f"{memory}: {p}" for p in x11.problems]
+        self.assertEqual(problems, [], f"on a {screen[0]}x{screen[1]} screen at scale {scale}, "
+                         f"{len(problems)} cases wrong:\n" + "\n".join(problems))
 
 
 class X11MonitorsTest(DevicePixelsCase):
@@ -414,9 +334,11 @@ for _scale in SCALES:
     _name = _scale.replace(".", "_")
     setattr(X11DevicePixelsTest, f"test_x11_at_{_name}", lambda self, s=_scale: self.check_scale(s))
     setattr(WaylandDevicePixelsTest, f"test_wayland_at_{_name}", lambda self, s=_scale: self.check_scale(s))
-# One test for each screen: test_screen_3840x2160 and so on.
+# One test for each screen and scale: test_screen_3840x2160_at_1_33 and so on.
 for _screen in SCREENS:
-    setattr(X11ScreenSizesTest, f"test_screen_{_screen[0]}x{_screen[1]}", lambda self, s=_screen: self.check_screen(s))
+    for _scale in SCREEN_SCALES:
+        setattr(X11ScreenSizesTest, f"test_screen_{_screen[0]}x{_screen[1]}_at_{_scale.replace('.', '_')}",
+                lambda self, s=_screen, f=_scale: self.check_screen(s, f))
 
 
 if __name__ == "__main__":
