@@ -207,6 +207,85 @@ class X11ScreenSizesTest(DevicePixelsCase):
                          f"{len(problems)} cases wrong:\n" + "\n".join(problems))
 
 
+class WaylandDevicePixelsTest(DevicePixelsCase):
+    # An odd-sized output, so that the sizes sway imposes (tiled, full
+    # screen) are odd both ways.
+    OUTPUT = (1279, 1023)
+
+    def check_scale(self, scale):
+        with SwaySession(*self.OUTPUT) as session:
+            env = {**session.env, **PROGRAM_ENV, "QT_QPA_PLATFORM": "wayland", "QT_SCALE_FACTOR": scale,
+                   "QT_WAYLAND_DISABLE_WINDOWDECORATION": "1"}
+            with open(os.path.join(session.dir, "pelora.stderr"), "wb") as log:
+                proc = session.spawn([session.program(program_path())], env=env, stdout=log, stderr=log)
+            if not wait_until(lambda: proc.poll() is None and session.window(proc.pid), START_TIMEOUT, 0.1):
+                self.fail(f"no window; status {proc.poll()}")
+            problems = []
+            background = []
+
+            def check(what, source=self.test_pattern, size=None):
+                def problem():
+                    if proc.poll() is not None:
+                        return f"the program ended with status {proc.returncode}"
+                    rect = session.window(proc.pid)["rect"]
+                    x, y, w, h = rect["x"], rect["y"], rect["width"], rect["height"]
+                    if size and (w, h) != size:
+                        return f"sway has the window at {w}x{h}"
+                    shot = session.screenshot()
+                    if x < 0 or y < 0 or x + w > shot.width or y + h > shot.height:
+                        return f"the window {w}x{h} at ({x}, {y}) leaves the output"
+                    client = shot.crop(x, y, w, h)
+                    if not background:
+                        background.append(client.pixel(5, h - 5))
+                    # Nothing of the window's beyond its edges, where it does
+                    # not touch the output's.
+                    ring = [(x - 1, y - 1, w + 2, 1), (x - 1, y + h, w + 2, 1), (x - 1, y, 1, h), (x + w, y, 1, h)]
+                    ring = [(rx, ry, rw, rh) for rx, ry, rw, rh in ring
+                            if rx >= 0 and ry >= 0 and rx + rw <= shot.width and ry + rh <= shot.height]
+                    beyond = off_colour(shot, DESKTOP, ring)
+                    if beyond:
+                        return f"{beyond[0]} pixels of the window beyond its {w}x{h} at ({x}, {y}), first {beyond[1]}"
+                    found = client_problem(client, source, background[0], scale)
+                    return f"client area {w}x{h}: {found}" if found else None
+
+                last = [None]
+
+                def good():
+                    last[0] = problem()
+                    return last[0] is None
+
+                if not wait_until(good, SETTLE_TIMEOUT, 0.1):
+                    problems.append(f"{what}: {last[0]}")
+
+            check("as it first shows")
+            criteria = f"[pid={proc.pid}]"
+            width, height = self.OUTPUT
+            for what, w, h in size_table(width, height):
+                session.command(f"{criteria} resize set width {w} px height {h} px")
+                session.command(f"{criteria} move position 0 0")
+                check(f"{what}, {w}x{h} asked for", size=(w, h))
+
+            session.command(f"{criteria} floating disable")
+            check("tiled: the output's size", size=self.OUTPUT)
+            # Floating again, at the size the program asks for, then at one of ours.
+            session.command(f"{criteria} floating enable")
+            check("floating again")
+            session.command(f"{criteria} resize set width 800 px height 600 px")
+            session.command(f"{criteria} move position 0 0")
+            check("floating, resized", size=(800, 600))
+            session.command(f"{criteria} fullscreen enable")
+            check("full screen", size=self.OUTPUT)
+
+            session.key("Tab", "Tab", "space")
+            check("rendered, full screen", self.rendered)
+            session.command(f"{criteria} fullscreen disable")
+            check("rendered, floating", self.rendered)
+            session.command(f"{criteria} resize set width 404 px height 262 px")
+            session.command(f"{criteria} move position 0 0")
+            check("rendered, resized", self.rendered, size=(404, 262))
+            self.assertNoProblems(scale, problems)
+
+
 class X11MonitorsTest(DevicePixelsCase):
     """Two RandR monitors side by side on one X screen, each with its own
     factor in QT_SCREEN_SCALE_FACTORS: the window moved from one to the

@@ -85,6 +85,11 @@ void CQtDialog::FollowScreen(QScreen* on) {
 
 void CQtDialog::RemakeWindow() {
   if (m_bEnded || !ScaleOutdated()) return;
+  // Once for each scale the screen takes: where a platform's new window
+  // still has another scale, it stays so rather than being made for ever.
+  const qreal target = screen()->handle()->devicePixelRatio();
+  if (target == m_remadeForRatio) return;
+  m_remadeForRatio = target;
   QWidget* focus = focusWidget();
   m_bRemade = true;
   hide();

@@ -101,4 +101,5 @@ class CQtDialog final : public QDialog, public CNativeWindow {
   bool m_bEnded = false;
   QMetaObject::Connection m_screenChange;  // to the window's screen's geometryChanged
   bool m_bRemade = false;  // RemakeWindow() ended exec() to show the window again
+  qreal m_remadeForRatio = 0;  // the screen's scale RemakeWindow() last made the window for
 };

@@ -66,6 +66,25 @@ QString XftDpi() {
   return value;
 }
 
+// The scale settings there are, as NAME=VALUE, leaving out those set to
+// the base scale, which make no scale of their own.
+QStringList ScaleSettings() {
+  QStringList settings;
+  const auto add = [&](const char* name, const QString& value, bool base) {
+    if (!value.isEmpty() && !base) settings << QLatin1StringView(name) + u'=' + value;
+  };
+  add("QT_SCALE_FACTOR", Shown("QT_SCALE_FACTOR"), qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() == 1);
+  bool allBase = true;
+  for (const QString& item : qEnvironmentVariable("QT_SCREEN_SCALE_FACTORS").split(u';', Qt::SkipEmptyParts)) {
+    allBase = allBase && item.section(u'=', -1).toDouble() == 1;
+  }
+  add("QT_SCREEN_SCALE_FACTORS", Shown("QT_SCREEN_SCALE_FACTORS"), allBase);
+  add("QT_FONT_DPI", Shown("QT_FONT_DPI"), qEnvironmentVariable("QT_FONT_DPI").toInt(nullptr, 0) == kBaseDpi);
+  const QString xftDpi = XftDpi();
+  add("Xft.dpi", xftDpi, xftDpi.toDouble() == kBaseDpi);
+  return settings;
+}
+
 }  // namespace
 
 QString UnusableScreenScale() {
@@ -81,20 +100,7 @@ QString UnusableScreenScale() {
     }
   }
   if (unusable == 0) return {};
-  // The settings that make it: those set to other than the base scale.
-  QStringList settings;
-  const auto name = [&](const QString& setting, const QString& value, bool base) {
-    if (!value.isEmpty() && !base) settings << setting + u'=' + value;
-  };
-  const QString factor = qEnvironmentVariable("QT_SCALE_FACTOR");
-  name(QStringLiteral("QT_SCALE_FACTOR"), Shown("QT_SCALE_FACTOR"), factor.toDouble() == 1);
-  const QString screens = qEnvironmentVariable("QT_SCREEN_SCALE_FACTORS");
-  bool allBase = true;
-  for (const QString& item : screens.split(u';', Qt::SkipEmptyParts)) allBase &= item.section(u'=', -1).toDouble() == 1;
-  name(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), Shown("QT_SCREEN_SCALE_FACTORS"), allBase);
-  name(QStringLiteral("QT_FONT_DPI"), Shown("QT_FONT_DPI"), qEnvironmentVariable("QT_FONT_DPI").toInt(nullptr, 0) == kBaseDpi);
-  const QString xftDpi = XftDpi();
-  name(QStringLiteral("Xft.dpi"), xftDpi, xftDpi.toDouble() == kBaseDpi);
+  const QStringList settings = ScaleSettings();
   const QString scale = QString::number(unusable, 'g', 5);
   const QString range = QStringLiteral("is not from %1 to %2").arg(kMinScale).arg(kMaxScale);
   if (settings.isEmpty()) return QStringLiteral("the screen's scale %1 %2").arg(scale, range);

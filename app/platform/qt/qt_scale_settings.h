@@ -11,10 +11,12 @@
 // Returns why the scale settings cannot be used, naming the first variable
 // that is wrong and its value ("QT_SCALE_FACTOR=0: a scale factor is a
 // number from 0.5 to 8"), or an empty string when every one can be. Read:
-// QT_SCALE_FACTOR (a number), QT_SCREEN_SCALE_FACTORS (factors separated
-// by ';', each alone or as SCREEN=FACTOR) and QT_FONT_DPI (a whole number
-// of dots per inch, the range above times 96). An unset or empty variable
-// is not a setting.
+// QT_SCALE_FACTOR and QT_SCREEN_SCALE_FACTORS (factors separated by ';',
+// each alone or as SCREEN=FACTOR), each factor from kMinScale to
+// kMaxScale, and QT_FONT_DPI (a whole number of dots per inch, that range
+// times 96). Beyond it the window shrinks towards nothing (at 0 Qt maps
+// none at all) or grows towards the 32,767 pixels an X11 window ends at.
+// An unset or empty variable is not a setting.
 QString UnusableScaleSetting();
 
 // After the toolkit has started, with its screens: why the scale of a
