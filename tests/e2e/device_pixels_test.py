@@ -124,11 +124,19 @@ class X11Checks:
         if problem:
             self.problems.append(f"{what}, client area {w}x{h}: {problem}")
 
+    def ask(self, width, height):
+        """Asks for a client size and goes on at once, as a drag does."""
+        try:
+            self.app.request_size(width, height)
+        except RuntimeError:
+            self.app.check_alive()  # the window gone with the program: its status and stderr
+            raise
+
     def resize(self, width, height):
         """Asks for a client size and waits until the window has another one
         (a window manager may round it)."""
         before = self.app.geometry()
-        self.app.request_size(width, height)
+        self.ask(width, height)
         wait_until(lambda: self.app.geometry() != before, 1.0)
 
     def maximise_and_restore(self, what):
@@ -194,13 +202,13 @@ class X11ScreenSizesTest(DevicePixelsCase):
                 x11.check("grown from 1647x916 to the whole screen")
                 start = app.geometry()[2:]
                 for step in list(range(1, STEPS + 1)) + list(range(STEPS - 1, -1, -1)):
-                    app.request_size(*(s + (big - s) * step // STEPS for s, big in zip((300, 200), start)))
+                    x11.ask(*(s + (big - s) * step // STEPS for s, big in zip((300, 200), start)))
                     if step == STEPS:
                         x11.check("dragged out")
                 x11.check("dragged back")
                 rng = random.Random(SEED + screen[0])
                 for _ in range(BURST):
-                    app.request_size(rng.randint(1, largest[0]), rng.randint(1, largest[1]))
+                    x11.ask(rng.randint(1, largest[0]), rng.randint(1, largest[1]))
                 x11.check("after a burst of sizes")
                 problems += [f"{memory}: {p}" for p in x11.problems]
         self.assertEqual(problems, [], f"on a {screen[0]}x{screen[1]} screen at scale {scale}, "
