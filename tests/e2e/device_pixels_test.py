@@ -12,6 +12,7 @@ new picture checked the same way."""
 
 import os
 import random
+import subprocess
 import tempfile
 import unittest
 
@@ -387,19 +388,57 @@ class WaylandScaleChangeTest(DevicePixelsCase):
                     check(f"then resized to {width}x{height}", scale)
         self.assertEqual(problems, [], f"{len(problems)} cases wrong:\n" + "\n".join(problems))
 
-    def scale_problem(self, session, proc, scale, background):
+    OUTPUTS = [("HEADLESS-1", 1, (0, 0)), ("HEADLESS-2", 2, (1600, 0))]  # each 1600 x 1200 device pixels
+
+    def test_window_moved_between_outputs_of_two_scales(self):
+        """Two outputs side by side, of scales 1 and 2: the window moved
+        onto the other and back, with a resize after each move."""
+        problems = []
+        with SwaySession(1600, 1200) as session:
+            session.swaymsg("create_output")
+            name, scale, (x, y) = self.OUTPUTS[1]
+            session.command(f"output {name} resolution 1600x1200 position {x} {y} scale {scale}")
+            env = {**session.env, **PROGRAM_ENV, "QT_QPA_PLATFORM": "wayland",
+                   "QT_WAYLAND_DISABLE_WINDOWDECORATION": "1"}
+            for variable in ("QT_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING", "QT_AUTO_SCREEN_SCALE_FACTOR"):
+                env.pop(variable)
+            proc = session.spawn([session.program(program_path())], env=env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            criteria = f"[pid={proc.pid}]"
+            background = []
+            for (output, scale, origin), size in zip(self.OUTPUTS * 2, [None, (500, 400), (640, 480), (560, 420)]):
+                for what in ("moved", "resized") if size else ("as it first shows",):
+                    if not wait_until(lambda: proc.poll() is None and session.window(proc.pid), START_TIMEOUT, 0.1):
+                        self.fail(f"no window; status {proc.poll()}")
+                    if what == "resized":
+                        session.command(f"{criteria} resize set width {size[0]} px height {size[1]} px")
+                    # sway keeps a resized window's centre: it is placed again.
+                    session.command(f"{criteria} move absolute position {origin[0] + 10} {origin[1] + 10}")
+                    last = [None]
+
+                    def good():
+                        last[0] = self.scale_problem(session, proc, scale, background, output, origin)
+                        return last[0] is None
+
+                    if not wait_until(good, SETTLE_TIMEOUT, 0.1):
+                        problems.append(f"{what} on {output} at scale {scale}: {last[0]}")
+        self.assertEqual(problems, [], f"{len(problems)} cases wrong:\n" + "\n".join(problems))
+
+    def scale_problem(self, session, proc, scale, background, output=None, origin=(0, 0)):
         """None when the client area shows the square and the buttons of that
         output scale; else what is wrong. sway gives the window's place in
-        the output's logical pixels, the screenshot is in device pixels."""
+        logical pixels of the layout, the output's screenshot is in its
+        device pixels from its origin in the layout."""
         if proc.poll() is not None:
             return f"the program ended with status {proc.returncode}"
         node = session.window(proc.pid)
         if not node:
             return "no window"
         rect = node["rect"]
-        x, y, w, h = (rect[k] * scale for k in ("x", "y", "width", "height"))
-        shot = session.screenshot()
-        if x + w > shot.width or y + h > shot.height:
+        x, y = (rect["x"] - origin[0]) * scale, (rect["y"] - origin[1]) * scale
+        w, h = rect["width"] * scale, rect["height"] * scale
+        shot = session.screenshot(output)
+        if x < 0 or y < 0 or x + w > shot.width or y + h > shot.height:
             return f"the window {w}x{h} at ({x}, {y}) leaves the output"
         client = shot.crop(x, y, w, h)
         if not background:
