@@ -85,6 +85,9 @@ void CQtDialog::FollowScreen(QScreen* on) {
 
 void CQtDialog::RemakeWindow() {
   if (m_bEnded || !ScaleOutdated()) return;
+  // Not under a menu or a dialog of its own, whose loops run inside this
+  // one's: tried again when the window is active again (eventFilter()).
+  if (QApplication::activePopupWidget() || QApplication::activeModalWidget() != this) return;
   // Once for each scale the screen takes: where a platform's new window
   // still has another scale, it stays so rather than being made for ever.
   const qreal target = screen()->handle()->devicePixelRatio();
@@ -272,6 +275,11 @@ void CQtDialog::contextMenuEvent(QContextMenuEvent* e) {
 bool CQtDialog::eventFilter(QObject* watched, QEvent* e) {
   if (watched == windowHandle()) {
     if (e->type() == QEvent::Expose) FollowDeviceSize();
+    // Active again after a menu or a dialog of its own: a new scale left
+    // for then (RemakeWindow()) is followed now.
+    if (e->type() == QEvent::FocusIn && ScaleOutdated()) {
+      QMetaObject::invokeMethod(this, [this] { RemakeWindow(); }, Qt::QueuedConnection);
+    }
     return false;
   }
   if (e->type() == QEvent::ContextMenu &&
