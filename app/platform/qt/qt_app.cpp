@@ -22,6 +22,7 @@
 #include "out_of_memory.h"
 #include "platform/native_window.h"
 #include "qt_session_bus.h"
+#include "qt_scale_settings.h"
 #include "qt_startup.h"
 #include "resources.h"
 
@@ -84,6 +85,10 @@ int native::Run(int argc, char** argv, const std::function<bool()>& start) {
   const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
   CQtApplication app(qtArgc, qtArgv);
   qInstallMessageHandler(previous);
+  if (const QString unusable = UnusableScreenScale(); !unusable.isEmpty()) {
+    std::fputs((QStringLiteral("pelora: cannot use ") + unusable + u'\n').toStdString().c_str(), stderr);
+    return 1;
+  }
   std::fputs(AvoidAnAccessibilityServiceThatDoesNotAnswer().c_str(), stderr);
 
   if (start()) app.exec();
