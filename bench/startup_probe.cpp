@@ -35,6 +35,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A window can be gone before the probe asks about it, and a damage object
+// cannot watch an input-only window (Wine makes some): neither is a fault.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
 double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 long PeakKb(pid_t pid) {
@@ -64,6 +68,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pelora_startup_probe: no X display with the DAMAGE extension\n");
     return 1;
   }
+  XSetErrorHandler(IgnoreError);
   const Window root = DefaultRootWindow(dpy);
   XSelectInput(dpy, root, SubstructureNotifyMask);
   XSync(dpy, False);
