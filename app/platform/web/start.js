@@ -16,17 +16,32 @@
   const build = WebAssembly.validate(simdProbe) ? "pelora" : "pelora-nosimd";
   document.documentElement.dataset.build = build;
 
-  const metrics = await fetch("fonts/metrics.json");
-  PeloraPage.setFontMetrics(await metrics.json());
-  await document.fonts.load('12px "Pelora Dialog Gothic"');
-  await document.fonts.ready;
-
+  // Every file the start needs is asked for at once; the module is made
+  // once the font is there, from its code as it arrives.
+  const metrics = fetch("fonts/metrics.json").then((response) => response.json());
+  const font = document.fonts.load('12px "Pelora Dialog Gothic"');
+  const code = fetch(`${build}.wasm`);
   const script = document.createElement("script");
   script.src = `${build}.js`;
-  await new Promise((resolve, reject) => {
+  const loaded = new Promise((resolve, reject) => {
     script.onload = resolve;
     script.onerror = reject;
-    document.head.append(script);
   });
-  await createPelora({ page: PeloraPage });
+  document.head.append(script);
+
+  PeloraPage.setFontMetrics(await metrics);
+  await font;
+  await document.fonts.ready;
+  await loaded;
+  await createPelora({
+    page: PeloraPage,
+    // The module's code from the fetch above, compiled as it streams in
+    // (or from its bytes, where the server does not say application/wasm).
+    instantiateWasm(imports, receive) {
+      code.then((response) => WebAssembly.instantiateStreaming(response.clone(), imports)
+        .catch(() => response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports))))
+        .then((result) => receive(result.instance, result.module));
+      return {};
+    },
+  });
 })();

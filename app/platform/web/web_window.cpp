@@ -171,7 +171,6 @@ void CWebWindow::Resize(int width, int height, int dpi) {
                 bits.begin() + static_cast<std::ptrdiff_t>(y) * width);
   }
   m_vBits = std::move(bits);
-  m_vRgba.assign(m_vBits.size(), 0);
   m_nWidth = width;
   m_nHeight = height;
   m_surface = CSurface(m_vBits.data(), width, height, width);
@@ -188,16 +187,8 @@ void CWebWindow::Present(const Rect& area) {
   const int right = std::min(area.right, m_nWidth);
   const int bottom = std::min(area.bottom, m_nHeight);
   if (right <= left || bottom <= top) return;
-  // 0xAARRGGBB words are B, G, R, A in memory; a canvas takes R, G, B, A.
-  for (int y = top; y < bottom; ++y) {
-    const std::uint32_t* from = m_vBits.data() + static_cast<std::ptrdiff_t>(y) * m_nWidth;
-    std::uint32_t* to = m_vRgba.data() + static_cast<std::ptrdiff_t>(y) * m_nWidth;
-    for (int x = left; x < right; ++x) {
-      const std::uint32_t w = from[x];
-      to[x] = (w & 0xFF00FF00u) | (w >> 16 & 0xFFu) | (w & 0xFFu) << 16;
-    }
-  }
-  pelora_page_present(m_nId, m_vRgba.data(), m_nWidth, m_nHeight, left, top, right, bottom);
+  // The surface's words are in the canvas's byte order already (CSurface).
+  pelora_page_present(m_nId, m_vBits.data(), m_nWidth, m_nHeight, left, top, right, bottom);
 }
 
 void CWebWindow::EraseBackground() {
