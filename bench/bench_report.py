@@ -4,6 +4,7 @@ date, and the one line that reports a measure against its anchor."""
 import os
 import statistics
 import subprocess
+import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # -j 4 leaves the rest of a shared machine to others.
@@ -25,6 +26,11 @@ def build(build_dir, targets, preset="release"):
                    check=True, stdout=subprocess.DEVNULL)
 
 
+def load_average():
+    """The machine's load averages over 1, 5 and 15 minutes, for the record."""
+    return " ".join(f"{v:.2f}" for v in os.getloadavg())
+
+
 def spread(samples):
     return f"{statistics.median(samples):8.3f} ({min(samples):.3f} - {max(samples):.3f})"
 
@@ -35,3 +41,12 @@ def report(measure, pelora, anchor_name, anchor):
     ratio = statistics.median(pelora) / statistics.median(anchor)
     print(f"{measure}: pelora {spread(pelora)}   {anchor_name} {spread(anchor)}   ratio {ratio:.3f}", flush=True)
     return ratio
+
+
+def report_series(title, samples, pelora_name, anchor_name, started):
+    """Reports each measure of samples ({program: {measure: [values]}}),
+    Pelora's against the anchor's, then the load and the time taken since
+    started (time.monotonic())."""
+    for measure, values in samples[pelora_name].items():
+        report(f"{title}, {measure}", values, anchor_name, samples[anchor_name][measure])
+    print(f"load average at the end: {load_average()}; {time.monotonic() - started:.0f} s")

@@ -34,7 +34,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(REPO, "bench"))
 sys.path.insert(0, os.path.join(REPO, "tests", "wine"))
 
-from bench_report import build, build_options, report  # noqa: E402
+from bench_report import build, build_options, load_average, report_series  # noqa: E402
 import wine_session  # noqa: E402
 
 
@@ -60,7 +60,7 @@ def main():
 
     samples = {name: {"mapped": [], "first frame": []} for name in programs}
     print(f"Wine start-up, {args.rounds} rounds in turns: ms from the fork of the Wine loader")
-    print(f"load average at the start: {' '.join(f'{v:.2f}' for v in os.getloadavg())}")
+    print(f"load average at the start: {load_average()}")
     started = time.monotonic()
     try:
         with wine_session.WineSession() as session:
@@ -85,11 +85,7 @@ def main():
     except (RuntimeError, subprocess.SubprocessError, ValueError) as e:
         print(f"startup_win32: {e}", file=sys.stderr)
         return 1
-    for measure in ("mapped", "first frame"):
-        report(f"Wine start-up, {measure}", samples["pelora.exe"][measure], "minimal Win32 program",
-               samples["minimal Win32 program"][measure])
-    print(f"load average at the end: {' '.join(f'{v:.2f}' for v in os.getloadavg())}; "
-          f"{time.monotonic() - started:.0f} s")
+    report_series("Wine start-up", samples, "pelora.exe", "minimal Win32 program", started)
     return 0
 
 

@@ -25,7 +25,6 @@ could not be measured.
 
 import argparse
 import os
-import statistics
 import subprocess
 import sys
 import time
@@ -35,7 +34,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(REPO, "bench"))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 
-from bench_report import build, build_options, report  # noqa: E402
+from bench_report import build, build_options, load_average, report_series  # noqa: E402
 from x_session import XSession  # noqa: E402
 
 TARGETS = ["pelora", "pelora_plain_dialog", "pelora_startup_probe", "pelora_facts_module"]
@@ -62,7 +61,7 @@ def main():
 
     samples = {name: {"mapped": [], "first frame": [], "VmHWM": []} for name in programs}
     print(f"X11 start-up, {args.rounds} rounds in turns: ms from the fork, peak memory at the first frame in MB")
-    print(f"load average at the start: {' '.join(f'{v:.2f}' for v in os.getloadavg())}")
+    print(f"load average at the start: {load_average()}")
     started = time.monotonic()
     try:
         with XSession() as session:
@@ -78,11 +77,7 @@ def main():
     except (RuntimeError, subprocess.SubprocessError, ValueError) as e:
         print(f"startup_x11: {e}", file=sys.stderr)
         return 1
-    for measure in ("mapped", "first frame", "VmHWM"):
-        report(f"X11 start-up, {measure}", samples["pelora"][measure], "plain Qt dialog",
-               samples["plain Qt dialog"][measure])
-    print(f"load average at the end: {' '.join(f'{v:.2f}' for v in os.getloadavg())}; "
-          f"{time.monotonic() - started:.0f} s")
+    report_series("X11 start-up", samples, "pelora", "plain Qt dialog", started)
     return 0
 
 

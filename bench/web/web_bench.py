@@ -40,7 +40,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 sys.path.insert(0, os.path.join(ROOT, "build", "tests", "facts"))
 sys.path.insert(0, os.path.join(ROOT, "bench"))
 import pelora_facts  # noqa: E402
-from bench_report import report  # noqa: E402
+from bench_report import load_average, report  # noqa: E402
 from browser import Browser, StaticServer, wait_until  # noqa: E402
 from display import control_rect, dialog_client  # noqa: E402
 from pelora_facts import IDC_RENDER, RENDER_DIALOG  # noqa: E402
@@ -149,7 +149,7 @@ def main():
     print(f"  wasm / native, {len(ratios)} rounds: median {ratios[len(ratios) // 2]:.2f}x,"
           f" from {ratios[0]:.2f}x to {ratios[-1]:.2f}x")
 
-    print(f"load average before the pages: {' '.join(f'{v:.2f}' for v in os.getloadavg())}")
+    print(f"load average before the pages: {load_average()}")
     render = RENDER_DIALOG.control(IDC_RENDER).text
     with tempfile.TemporaryDirectory(prefix="pelora-bench-") as plain:
         plain_page(plain)
@@ -163,7 +163,7 @@ def main():
                 for i, measure in enumerate(("page load to first frame", "click to put", "click to frame")):
                     report(f"  {measure}", [t[i] for t in series["page"]], "plain page",
                            [t[i] for t in series["plain page"]])
-    print(f"load average at the end: {' '.join(f'{v:.2f}' for v in os.getloadavg())}")
+    print(f"load average at the end: {load_average()}")
 
 
 if __name__ == "__main__":
