@@ -271,11 +271,10 @@ const PeloraPage = (() => {
   function present(id, heap, rgba, width, height, left, top, right, bottom) {
     const w = windows.get(id);
     if (w.canvas.width !== width || w.canvas.height !== height) return;  // a size already gone
-    // An ImageData over the rows the rectangle spans alone, straight on the
-    // module's memory (the surface is in the canvas's byte order): the put
-    // reads no row it does not draw, and nothing is copied before it.
-    const rows = new Uint8ClampedArray(heap.buffer, rgba + top * width * 4, (bottom - top) * width * 4);
-    w.context.putImageData(new ImageData(rows, width, bottom - top), 0, top, left, 0, right - left, bottom - top);
+    // The rectangle's pixels, in the canvas's byte order, straight from the
+    // module's memory: an ImageData of the rectangle's own size.
+    const pixels = new Uint8ClampedArray(heap.buffer, rgba, (right - left) * (bottom - top) * 4);
+    w.context.putImageData(new ImageData(pixels, right - left, bottom - top), left, top);
   }
 
   function setPicture(id, name, description, left, top, right, bottom, dpi) {

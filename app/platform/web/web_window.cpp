@@ -22,6 +22,8 @@ EM_JS(void, pelora_page_add_control, (int id, int kind, int control, const char*
 });
 EM_JS(void, pelora_page_show, (int id, int focusFirst), { Module.page.show(id, focusFirst); });
 EM_JS(void, pelora_page_close, (int id), { Module.page.close(id); });
+// rgba: the rectangle's pixels, rows back to back; width x height: the
+// client area they lie in.
 EM_JS(void, pelora_page_present, (int id, const void* rgba, int width, int height,
                                   int left, int top, int right, int bottom), {
   Module.page.present(id, HEAPU8, rgba, width, height, left, top, right, bottom);
@@ -188,7 +190,21 @@ void CWebWindow::Present(const Rect& area) {
   const int bottom = std::min(area.bottom, m_nHeight);
   if (right <= left || bottom <= top) return;
   // The surface's words are in the canvas's byte order already (CSurface).
-  pelora_page_present(m_nId, m_vBits.data(), m_nWidth, m_nHeight, left, top, right, bottom);
+  // The page puts an ImageData of the rectangle's own size, the cheapest
+  // put (Chromium's costs grow with the columns the ImageData holds, drawn
+  // or not): whole rows lie back to back in the surface already; a
+  // narrower rectangle, such as the picture's square, is copied together.
+  const int width = right - left;
+  const std::uint32_t* pixels = m_vBits.data() + static_cast<std::ptrdiff_t>(top) * m_nWidth;
+  if (width < m_nWidth) {
+    m_vRect.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(bottom - top));
+    for (int y = top; y < bottom; ++y) {
+      std::copy_n(m_vBits.data() + static_cast<std::ptrdiff_t>(y) * m_nWidth + left, width,
+                  m_vRect.data() + static_cast<std::ptrdiff_t>(y - top) * width);
+    }
+    pixels = m_vRect.data();
+  }
+  pelora_page_present(m_nId, pixels, m_nWidth, m_nHeight, left, top, right, bottom);
 }
 
 void CWebWindow::EraseBackground() {
