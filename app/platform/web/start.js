@@ -20,7 +20,10 @@
   // once the font is there, from its code as it arrives.
   const metrics = fetch("fonts/metrics.json").then((response) => response.json());
   const font = document.fonts.load('12px "Pelora Dialog Gothic"');
-  const code = fetch(`${build}.wasm`);
+  // The module's code is compiled as it streams in, while the font loads
+  // (from its bytes where the server does not say application/wasm).
+  const code = fetch(`${build}.wasm`).then((response) => WebAssembly.compileStreaming(response.clone())
+    .catch(() => response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes))));
   const script = document.createElement("script");
   script.src = `${build}.js`;
   const loaded = new Promise((resolve, reject) => {
@@ -35,12 +38,9 @@
   await loaded;
   await createPelora({
     page: PeloraPage,
-    // The module's code from the fetch above, compiled as it streams in
-    // (or from its bytes, where the server does not say application/wasm).
+    // The module compiled above, made with the program's imports.
     instantiateWasm(imports, receive) {
-      code.then((response) => WebAssembly.instantiateStreaming(response.clone(), imports)
-        .catch(() => response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports))))
-        .then((result) => receive(result.instance, result.module));
+      code.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)));
       return {};
     },
   });
