@@ -2,7 +2,7 @@
 # C++ unsigned char array, "0x89,0x50,...", sixteen bytes to a line, the
 # lines after the first indented by four spaces. An empty file is an error,
 # named by the script that asked. For the scripts that embed files into the
-# program (res/embed_file.cmake, app/platform/qt/embed_pictures.cmake).
+# program (res/embed_file.cmake).
 function(pelora_byte_array out file)
   file(READ "${file}" hex HEX)
   if(hex STREQUAL "")

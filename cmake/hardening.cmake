@@ -16,8 +16,9 @@
 # the first configure, as dpkg-buildflags exports them) take precedence: a
 # kind of flag they name already is not added again. Windows (mingw-w64)
 # gets only what applies to a PE file: the stack protector and
-# _FORTIFY_SOURCE (its libssp is linked in statically); the linker already
-# marks the .exe for ASLR and DEP. A sanitizer build is left as it is: the
+# _FORTIFY_SOURCE (libssp's checked functions linked in statically, the
+# guard the project's own, win32/stack_guard.cpp); the linker already marks
+# the .exe for ASLR and DEP. A sanitizer build is left as it is: the
 # sanitizers check memory themselves, and FORTIFY's checks would only hide
 # their reports.
 option(PELORA_HARDEN "Compile and link with the stack protector, FORTIFY, RELRO, BIND_NOW and the rest" ON)
@@ -53,11 +54,20 @@ if(NOT pelora_env_compile MATCHES "_FORTIFY_SOURCE")
 endif()
 
 if(WIN32)
-  # mingw-w64's guard and checked functions are in libssp, which the
-  # compiler links only when the link itself is told.
+  # mingw-w64's checked functions are in libssp, which the compiler links
+  # only when the link itself is told.
   if(NOT pelora_env_compile MATCHES "-f(no-)?stack-protector")
     add_link_options(-fstack-protector-strong)
   endif()
+  # The guard and the failure calls come from the project's own library,
+  # linked into every target made after this: libssp's guard would load the
+  # system's crypto providers into every program at start. Its objects then
+  # are never taken from libssp.
+  add_library(pelora_stack_guard STATIC ${CMAKE_CURRENT_LIST_DIR}/win32/stack_guard.cpp)
+  target_compile_options(pelora_stack_guard PRIVATE -fno-stack-protector)
+  target_compile_definitions(pelora_stack_guard PRIVATE WIN32_LEAN_AND_MEAN)
+  target_link_libraries(pelora_stack_guard PRIVATE pelora_warnings)
+  link_libraries(pelora_stack_guard)
   return()
 endif()
 

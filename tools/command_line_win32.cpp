@@ -30,8 +30,7 @@ extern "C" int mainCRTStartup();
 
 // Where the tool starts (the link names it: -Wl,--entry=PeloraStart),
 // before any code of its own or of the runtime, the constructors among
-// them (the stack protector's guard takes random numbers through advapi32,
-// which loads the system's crypto DLLs): DLLs from the system folder only,
+// them: DLLs from the system folder only,
 // never from the tool's own folder.
 extern "C" int PeloraStart() {
   if (!SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) return 1;

@@ -62,7 +62,9 @@ struct AccessiblePicture {
 
 // A surface over a window's client area, origin at its top left, row after
 // row, one 32-bit word per pixel: 0xAARRGGBB, as in a 32-bit top-down bitmap
-// on every platform. Pixels that were set have alpha 0xFF.
+// on every desktop platform; in the browser 0xAABBGGRR, red first in
+// memory, the order a canvas's ImageData takes, so that the page puts the
+// surface as it is. Pixels that were set have alpha 0xFF.
 class CSurface {
  public:
   CSurface(std::uint32_t* bits, int width, int height, int stride)
@@ -73,7 +75,12 @@ class CSurface {
 
   // The word a pixel set to that colour holds.
   static constexpr std::uint32_t Word(ColorRef color) {
+#ifdef __EMSCRIPTEN__
+    // The canvas's order, red first in memory: a COLORREF's own.
+    return 0xFF000000u | (color & 0xFFFFFFu);
+#else
     return 0xFF000000u | (color & 0xFFu) << 16 | (color & 0xFF00u) | (color >> 16 & 0xFFu);
+#endif
   }
 
   // Clipped to the surface, like drawing outside a client area.

@@ -1,20 +1,26 @@
 #!/usr/bin/env python3
 """The web build's figures, each beside its like-for-like reference in one run:
 
-  - click to pixels: a click on Render in the page (a render pass, the
-    square drawn into the surface, the dirty rectangle put on the canvas)
-    against a plain page whose button puts a prepared ImageData of the
-    square's size on a canvas of the same size, at device pixel ratios 1
-    and 2 in headless Chromium. Timed in the page from the click event's
-    time stamp to the end of the putImageData call that brings the square,
-    and to the next animation frame after it; the median of many clicks.
+  - page load and click to pixels, in rounds that take turns (--rounds, 10),
+    each round loading the page and then the reference in a new headless
+    Chromium (an empty cache each time) at device pixel ratios 1 and 2. The
+    reference is a plain page: a canvas of the dialog's client area that
+    puts a prepared ImageData of the square's size on it as it loads, and
+    a button that puts it again on a click. The load is timed from the
+    navigation's start to the end of the first putImageData call, the
+    page's first frame; a click on Render in the page (a render pass, the
+    square drawn into the surface, the rectangle put on the canvas) from
+    the click event's time stamp to the end of the putImageData call that
+    brings the square, and to the next animation frame after it, the
+    median of a round's clicks. Printed: each series' median of the
+    rounds, and the ratio of the medians, page / plain page.
   - the render pass: the program's pass and the plain per-pixel one, timed
     by the same program built natively and for WebAssembly with SIMD (under
     node), the two taken in turn several times.
   - the download: the .wasm and .js of each module, gzipped (-9), the font
     apart.
 
-  bench/web/web_bench.py [--clicks N]
+  bench/web/web_bench.py [--rounds N] [--clicks N]
       (after cmake --build --preset ci and cmake --build --preset web; the
       Render button's caption comes from the ci build's facts module,
       build/tests/facts/pelora_facts.py)
@@ -32,21 +38,26 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 sys.path.insert(0, os.path.join(ROOT, "build", "tests", "facts"))
+sys.path.insert(0, os.path.join(ROOT, "bench"))
 import pelora_facts  # noqa: E402
+from bench_report import load_average, report  # noqa: E402
 from browser import Browser, StaticServer, wait_until  # noqa: E402
 from display import control_rect, dialog_client  # noqa: E402
 from pelora_facts import IDC_RENDER, RENDER_DIALOG  # noqa: E402
 
 WEB = os.path.join(ROOT, "build-web", "web")
 
-# Records, in the page, when each click arrives and when a putImageData call
-# returns and the frame after it begins.
+# Records, in the page, when the first putImageData call returns, when each
+# click arrives and when a putImageData call returns and the frame after it
+# begins.
 PROBE = """
 window.peloraClicks = [];
+window.peloraFirstPut = undefined;
 document.addEventListener('click', (e) => { window.peloraClicks.push({click: e.timeStamp}); }, true);
 const put = CanvasRenderingContext2D.prototype.putImageData;
 CanvasRenderingContext2D.prototype.putImageData = function (...args) {
   put.apply(this, args);
+  if (window.peloraFirstPut === undefined) window.peloraFirstPut = performance.now();
   const last = window.peloraClicks[window.peloraClicks.length - 1];
   if (last && last.put === undefined) {
     last.put = performance.now();
@@ -56,15 +67,16 @@ CanvasRenderingContext2D.prototype.putImageData = function (...args) {
 """
 
 
-def click_times(page_url, button_text, ratio, clicks):
-    """The medians of click to put and click to frame on the page's button
-    with that text."""
+def page_times(page_url, button_text, ratio, clicks):
+    """The page's load to its first frame, and the medians of click to put
+    and click to frame on its button with that text, in ms."""
     browser = Browser(ratio, "en-US", before_load=PROBE)
     find = "const b = [...document.querySelectorAll('button')].find(b => b.textContent === arguments[0]);"
     try:
         browser.driver.get(page_url)
         wait_until(lambda: browser.js(f"{find} return !!b", button_text), "the page")
-        wait_until(lambda: browser.js("const c = document.querySelector('canvas'); return c.width > 0"), "a canvas")
+        wait_until(lambda: browser.js("return window.peloraFirstPut !== undefined"), "the first frame")
+        load = browser.js("return window.peloraFirstPut")
         x, y = browser.js(f"{find} const r = b.getBoundingClientRect();"
                           " return [r.left + r.width / 2, r.top + r.height / 2]", button_text)
         for i in range(clicks):
@@ -77,7 +89,7 @@ def click_times(page_url, button_text, ratio, clicks):
     finally:
         browser.close()
     records = records[3:]  # the first clicks compile and warm the code
-    return (statistics.median(r["put"] - r["click"] for r in records),
+    return (load, statistics.median(r["put"] - r["click"] for r in records),
             statistics.median(r["frame"] - r["click"] for r in records))
 
 
@@ -119,7 +131,8 @@ def gzipped(path):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--clicks", type=int, default=53)
+    parser.add_argument("--rounds", type=int, default=10, help="rounds of the two pages in turns (10)")
+    parser.add_argument("--clicks", type=int, default=23, help="clicks a round, the first three not counted (23)")
     args = parser.parse_args()
 
     print("download, gzipped -9 (bytes):")
@@ -136,17 +149,21 @@ def main():
     print(f"  wasm / native, {len(ratios)} rounds: median {ratios[len(ratios) // 2]:.2f}x,"
           f" from {ratios[0]:.2f}x to {ratios[-1]:.2f}x")
 
+    print(f"load average before the pages: {load_average()}")
+    render = RENDER_DIALOG.control(IDC_RENDER).text
     with tempfile.TemporaryDirectory(prefix="pelora-bench-") as plain:
         plain_page(plain)
         with StaticServer(WEB) as page, StaticServer(plain) as reference:
             for ratio in (1, 2):
-                render = RENDER_DIALOG.control(IDC_RENDER).text
-                pelora = click_times(page.url(), render, ratio, args.clicks)
-                base = click_times(reference.url(), render, ratio, args.clicks)
-                print(f"click to pixels at ratio {ratio} (median of {args.clicks - 3} clicks, ms):")
-                print(f"  page: put {pelora[0]:.2f}, frame {pelora[1]:.2f}")
-                print(f"  plain page: put {base[0]:.2f}, frame {base[1]:.2f}")
-                print(f"  page / plain page: put {pelora[0] / base[0]:.2f}x, frame {pelora[1] / base[1]:.2f}x")
+                series = {"page": [], "plain page": []}
+                for _ in range(args.rounds):
+                    series["page"].append(page_times(page.url(), render, ratio, args.clicks))
+                    series["plain page"].append(page_times(reference.url(), render, ratio, args.clicks))
+                print(f"ratio {ratio}, {args.rounds} rounds in turns, {args.clicks - 3} clicks a round (ms):")
+                for i, measure in enumerate(("page load to first frame", "click to put", "click to frame")):
+                    report(f"  {measure}", [t[i] for t in series["page"]], "plain page",
+                           [t[i] for t in series["plain page"]])
+    print(f"load average at the end: {load_average()}")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 """What an X11 shell matches between the running window and its desktop
 entry: the entry's StartupWMClass is the window's WM_CLASS class, so a dock
 groups the window with its launcher; and the window's _NET_WM_ICON offers
-the icon at the sizes a task switcher picks from, 16 to 256 pixels."""
+the icon at the sizes a task switcher picks from, 16 to 256 pixels, made
+from the program's own pixels: no image plugin of Qt's is loaded for them."""
 
 import os
 import re
@@ -45,6 +46,9 @@ class DesktopEntryTest(unittest.TestCase):
             self.assertTrue(equals, f"the window has no _NET_WM_ICON: {out[:200]!r}")
             sides = icon_sides([int(v) for v in values.split(",")])
             self.assertEqual(sorted(sides), [(s, s) for s in ICON_SIDES])
+            with open(f"/proc/{app.pid}/maps") as f:
+                plugins = sorted({line.split()[-1] for line in f if "/imageformats/" in line})
+            self.assertEqual(plugins, [], "image plugins loaded for the icons")
             session.key("Escape")
             self.assertEqual(app.wait_exit(5.0), 0)
 

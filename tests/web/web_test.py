@@ -40,7 +40,10 @@ OscillatorNode.prototype.start = function (...args) { ++window.peloraTones; retu
 window.peloraPuts = [];
 const put = CanvasRenderingContext2D.prototype.putImageData;
 CanvasRenderingContext2D.prototype.putImageData = function (...args) {
-  window.peloraPuts.push(args.length === 7 ? args.slice(3) : [0, 0, args[0].width, args[0].height]);
+  // The rectangle of the canvas the call draws: [left, top, width, height].
+  const [image, dx, dy] = args;
+  window.peloraPuts.push(args.length === 7 ? [dx + args[3], dy + args[4], args[5], args[6]]
+                                           : [dx, dy, image.width, image.height]);
   return put.apply(this, args);
 };
 """

@@ -12,8 +12,8 @@ import unittest
 import pe_file
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(_HERE, "..", "..", "packaging", "windows"))
-import make_ico  # noqa: E402  (the icon packer, for its PNG reader)
+sys.path.insert(0, os.path.join(_HERE, "..", "..", "res"))
+import png_rgba  # noqa: E402  (the build's PNG reader, which the icon packer uses)
 
 ICON_SIZES = (16, 20, 24, 32, 40, 48, 64, 256)
 RT_VERSION = 16
@@ -84,12 +84,12 @@ class InstallerTest(unittest.TestCase):
         self.assertEqual([(w, h, bits) for w, h, bits, _ in images], [(s, s, 32) for s in ICON_SIZES])
         for width, _, _, blob in images:
             with self.subTest(f"{width} px"):
-                if blob.startswith(make_ico.PNG_SIGNATURE):
-                    rows = make_ico.decode_png(blob)[2]
+                if blob.startswith(png_rgba.PNG_SIGNATURE):
+                    rows = png_rgba.decode_png(blob)[2]
                 else:
                     self.assertLess(width, 256, "an image of 256 px stored as a bitmap")
                     rows = bitmap_rows(blob)
-                drawn = make_ico.read_rgba(os.path.join(os.path.dirname(icon), "icon", f"pelora-{width}.png"))
+                drawn = png_rgba.read_rgba(os.path.join(os.path.dirname(icon), "icon", f"pelora-{width}.png"))
                 self.assertTrue(rows == drawn[2], "the icon's pixels are not the drawn picture's")
         # The installer and its uninstaller show that very icon.
         groups = pe_file.PeFile(os.environ["PELORA_INSTALLER"]).icon_groups()

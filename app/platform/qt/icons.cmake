@@ -1,8 +1,8 @@
 # The icon's pictures at every size, drawn at build time from its design,
 # res/pelora.svg, by rsvg-convert (Debian's librsvg2-bin), whose output is
 # the same bytes on every run: the hicolor theme's PNGs and SVG, installed
-# for the desktop, and the larger pictures the Qt backend compiles in.
-# Icon 128 (res/pelora.ico) keeps its own 32 and 16 pixel pictures.
+# for the desktop, and the larger pictures the Qt backend compiles in as
+# pixels, beside the 32 and 16 pixel ones of icon 128 (res/pelora.ico).
 find_program(PELORA_RSVG_CONVERT rsvg-convert)
 if(NOT PELORA_RSVG_CONVERT)
   message(FATAL_ERROR "rsvg-convert not found: install the Debian package librsvg2-bin "
@@ -36,14 +36,19 @@ set(pelora_pictures)
 foreach(size IN LISTS PELORA_QT_ICON_SIZES)
   list(APPEND pelora_pictures ${size}=${PELORA_ICON_DIR}/pelora-${size}.png)
 endforeach()
+find_package(Python3 3.9 REQUIRED COMPONENTS Interpreter)
 set(PELORA_QT_PICTURES_CPP ${CMAKE_CURRENT_BINARY_DIR}/qt_icon_pictures.cpp)
+set(pelora_qt_pictures)
+foreach(size IN LISTS PELORA_QT_ICON_SIZES)
+  list(APPEND pelora_qt_pictures ${PELORA_ICON_DIR}/pelora-${size}.png)
+endforeach()
 add_custom_command(
   OUTPUT ${PELORA_QT_PICTURES_CPP}
-  COMMAND ${CMAKE_COMMAND} -DOUTPUT=${PELORA_QT_PICTURES_CPP} "-DPICTURES=${pelora_pictures}"
-          -P ${CMAKE_CURRENT_SOURCE_DIR}/embed_pictures.cmake
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/embed_pictures.cmake ${PROJECT_SOURCE_DIR}/cmake/byte_array.cmake
-          ${pelora_icon_pngs}
-  COMMENT "Embedding the icon's larger pictures"
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/embed_pictures.py ${PELORA_QT_PICTURES_CPP}
+          ${PROJECT_SOURCE_DIR}/res/pelora.ico ${pelora_qt_pictures}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/embed_pictures.py ${PROJECT_SOURCE_DIR}/res/png_rgba.py
+          ${PROJECT_SOURCE_DIR}/res/pelora.ico ${pelora_qt_pictures}
+  COMMENT "Embedding the icon's pictures as pixels"
   VERBATIM)
 
 include(GNUInstallDirs)

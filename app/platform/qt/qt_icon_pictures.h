@@ -1,17 +1,18 @@
-// The application icon's pictures above 32 x 32, drawn at build time from
-// the icon's design (res/pelora.svg) and compiled into the Qt backend: the
-// window icon offers them to task switchers, and the About box shows the one
-// of its size when the screen scales. Icon 128 itself keeps its 32 and 16
-// pixel pictures.
+// The application icon's pictures as pixels, made at build time
+// (embed_pictures.py) from res/pelora.ico, whose 32 and 16 pixel pictures
+// icon 128 keeps, and from the design res/pelora.svg for the larger ones,
+// which the window icon offers to task switchers and the About box shows
+// when the screen scales. Being pixels already, they reach Qt with no image
+// decoder and none of its image plugins.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <span>
 
 struct IconPicture {
-  int side;                       // width and height in pixels
-  std::span<const std::byte> png;  // the picture as a PNG file
+  int side;                      // width and height in pixels
+  const std::uint32_t* pixels;   // side x side premultiplied 0xAARRGGBB words, rows top to bottom
 };
 
-// Smallest first.
+// Smallest first: 16, 32, then the larger ones.
 std::span<const IconPicture> AppIconPictures();

@@ -12,6 +12,20 @@ CRecordedWindow::CRecordedWindow(const DialogTemplate& tmpl, CModalEvents& event
   ++s_nOpen;
 }
 
+namespace {
+
+// The screen shows each pixel as 0xAARRGGBB, whatever the order of the
+// platform's surface (CSurface): the browser's keeps red in the low byte.
+std::uint32_t ScreenWord(std::uint32_t surface) {
+#ifdef __EMSCRIPTEN__
+  return (surface & 0xFF00FF00u) | (surface >> 16 & 0xFFu) | (surface & 0xFFu) << 16;
+#else
+  return surface;
+#endif
+}
+
+}  // namespace
+
 void CRecordedWindow::Resize(int width, int height) {
   if (width < 0 || height < 0) throw std::logic_error("recording: negative client size");
   m_nWidth = width;
@@ -31,9 +45,9 @@ void CRecordedWindow::Present(const Rect& area) {
   const int bottom = std::min(area.bottom, m_nHeight);
   for (int y = top; y < bottom; ++y) {
     const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_nWidth);
-    std::copy(m_vBits.begin() + static_cast<std::ptrdiff_t>(row + left),
-              m_vBits.begin() + static_cast<std::ptrdiff_t>(row + right),
-              m_vScreen.begin() + static_cast<std::ptrdiff_t>(row + left));
+    std::transform(m_vBits.begin() + static_cast<std::ptrdiff_t>(row + left),
+                   m_vBits.begin() + static_cast<std::ptrdiff_t>(row + right),
+                   m_vScreen.begin() + static_cast<std::ptrdiff_t>(row + left), ScreenWord);
   }
   ++m_record.presentations;
   m_record.presented.push_back(right > left && bottom > top ? Rect{left, top, right, bottom} : Rect{0, 0, 0, 0});

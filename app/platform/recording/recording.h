@@ -112,7 +112,8 @@ struct WindowRecord {
 const WindowRecord& Record(CDialogBase& dlg);
 
 // What the screen shows of the client area: the surface as it was at the
-// last presentation, row after row, 0 where nothing is drawn.
+// last presentation, row after row, each pixel 0xAARRGGBB on every platform,
+// 0 where nothing is drawn.
 const std::vector<std::uint32_t>& Screen(CDialogBase& dlg);
 
 // The picture as a screen reader would find it now; std::nullopt for a

@@ -320,8 +320,10 @@ const PeloraPage = (() => {
   function present(id, heap, rgba, width, height, left, top, right, bottom) {
     const w = windows.get(id);
     if (w.canvas.width !== width || w.canvas.height !== height) return;  // a size already gone
-    const pixels = new ImageData(new Uint8ClampedArray(heap.buffer, rgba, width * height * 4), width, height);
-    w.context.putImageData(pixels, 0, 0, left, top, right - left, bottom - top);
+    // The rectangle's pixels, in the canvas's byte order, straight from the
+    // module's memory: an ImageData of the rectangle's own size.
+    const pixels = new Uint8ClampedArray(heap.buffer, rgba, (right - left) * (bottom - top) * 4);
+    w.context.putImageData(new ImageData(pixels, right - left, bottom - top), left, top);
   }
 
   function setPicture(id, name, description, left, top, right, bottom, dpi) {

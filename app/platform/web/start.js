@@ -25,17 +25,19 @@
   const build = WebAssembly.validate(simdProbe) ? "pelora" : "pelora-nosimd";
   document.documentElement.dataset.build = build;
 
-  const metrics = await fetch("fonts/metrics.json");
-  PeloraPage.setFontMetrics(await metrics.json());
-  await document.fonts.load('12px "Pelora Dialog Gothic"');
-  await document.fonts.ready;
-
+  // Every file the start needs is asked for at once; the module is made
+  // once the font is there, from its code as it arrives.
+  const metrics = fetch("fonts/metrics.json").then((response) => response.json());
+  const font = document.fonts.load('12px "Pelora Dialog Gothic"');
+  // The module's code is compiled as it streams in, while the font loads
+  // (from its bytes where the server does not say application/wasm).
+  const code = fetch(`${build}.wasm`).then((response) => WebAssembly.compileStreaming(response.clone())
+    .catch(() => response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes))));
   const script = document.createElement("script");
   script.src = `${build}.js`;
-  await new Promise((resolve, reject) => {
+  const loaded = new Promise((resolve, reject) => {
     script.onload = resolve;
     script.onerror = reject;
-    document.head.append(script);
   });
   // An abort of the module (out of memory, a fault) ends the page with its reason.
   addEventListener("unhandledrejection", (e) => {
@@ -44,5 +46,19 @@
   addEventListener("error", (e) => {
     if (e.error instanceof WebAssembly.RuntimeError) PeloraPage.aborted(e.error.message);
   });
-  await createPelora({ page: PeloraPage, onAbort: (what) => PeloraPage.aborted(String(what ?? "")) });
+  document.head.append(script);
+
+  PeloraPage.setFontMetrics(await metrics);
+  await font;
+  await document.fonts.ready;
+  await loaded;
+  await createPelora({
+    page: PeloraPage,
+    onAbort: (what) => PeloraPage.aborted(String(what ?? "")),
+    // The module compiled above, made with the program's imports.
+    instantiateWasm(imports, receive) {
+      code.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)));
+      return {};
+    },
+  });
 })();

@@ -22,6 +22,8 @@ EM_JS(void, pelora_page_add_control, (int id, int kind, int control, const char*
 });
 EM_JS(void, pelora_page_show, (int id, int focusFirst), { Module.page.show(id, focusFirst); });
 EM_JS(void, pelora_page_close, (int id), { Module.page.close(id); });
+// rgba: the rectangle's pixels, rows back to back; width x height: the
+// client area they lie in.
 EM_JS(void, pelora_page_present, (int id, const void* rgba, int width, int height,
                                   int left, int top, int right, int bottom), {
   Module.page.present(id, HEAPU8, rgba, width, height, left, top, right, bottom);
@@ -210,7 +212,6 @@ void CWebWindow::Resize(int width, int height, int dpi) {
                 bits.begin() + static_cast<std::ptrdiff_t>(y) * width);
   }
   m_vBits = std::move(bits);
-  m_vRgba.assign(m_vBits.size(), 0);
   m_nWidth = width;
   m_nHeight = height;
   m_surface = CSurface(m_vBits.data(), width, height, width);
@@ -227,16 +228,22 @@ void CWebWindow::Present(const Rect& area) {
   const int right = std::min(area.right, m_nWidth);
   const int bottom = std::min(area.bottom, m_nHeight);
   if (right <= left || bottom <= top) return;
-  // 0xAARRGGBB words are B, G, R, A in memory; a canvas takes R, G, B, A.
-  for (int y = top; y < bottom; ++y) {
-    const std::uint32_t* from = m_vBits.data() + static_cast<std::ptrdiff_t>(y) * m_nWidth;
-    std::uint32_t* to = m_vRgba.data() + static_cast<std::ptrdiff_t>(y) * m_nWidth;
-    for (int x = left; x < right; ++x) {
-      const std::uint32_t w = from[x];
-      to[x] = (w & 0xFF00FF00u) | (w >> 16 & 0xFFu) | (w & 0xFFu) << 16;
+  // The surface's words are in the canvas's byte order already (CSurface).
+  // The page puts an ImageData of the rectangle's own size, the cheapest
+  // put (Chromium's costs grow with the columns the ImageData holds, drawn
+  // or not): whole rows lie back to back in the surface already; a
+  // narrower rectangle, such as the picture's square, is copied together.
+  const int width = right - left;
+  const std::uint32_t* pixels = m_vBits.data() + static_cast<std::ptrdiff_t>(top) * m_nWidth;
+  if (width < m_nWidth) {
+    m_vRect.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(bottom - top));
+    for (int y = top; y < bottom; ++y) {
+      std::copy_n(m_vBits.data() + static_cast<std::ptrdiff_t>(y) * m_nWidth + left, width,
+                  m_vRect.data() + static_cast<std::ptrdiff_t>(y - top) * width);
     }
+    pixels = m_vRect.data();
   }
-  pelora_page_present(m_nId, m_vRgba.data(), m_nWidth, m_nHeight, left, top, right, bottom);
+  pelora_page_present(m_nId, pixels, m_nWidth, m_nHeight, left, top, right, bottom);
 }
 
 void CWebWindow::EraseBackground() {

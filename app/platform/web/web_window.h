@@ -63,7 +63,7 @@ class CWebWindow final : public CNativeWindow {
   int m_nWidth = 0;
   int m_nHeight = 0;
   int m_nDpi = kDefaultDpi;
-  std::vector<std::uint32_t> m_vBits;   // the surface, rows back to back
-  std::vector<std::uint32_t> m_vRgba;   // what the canvas is given: R, G, B, A bytes
+  std::vector<std::uint32_t> m_vBits;   // the surface, rows back to back, R, G, B, A bytes
+  std::vector<std::uint32_t> m_vRect;   // a presented rectangle narrower than the surface, rows back to back
   CSurface m_surface;
 };

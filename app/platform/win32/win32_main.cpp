@@ -10,8 +10,7 @@ extern "C" int WinMainCRTStartup();
 
 // Where the program starts (the link names it: -Wl,--entry=PeloraStart),
 // before any code of its own or of the runtime, the constructors among
-// them (the stack protector's guard takes random numbers through advapi32,
-// which loads the system's crypto DLLs): DLLs from the system folder only,
+// them: DLLs from the system folder only,
 // never from the program's own folder, a Downloads folder, say, where
 // anyone's file may lie beside it. The backend's DLLs are delay-loaded,
 // each on first use, so after this.

@@ -3,10 +3,11 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFontMetrics>
-#include <QImageWriter>
+#include <QImageReader>
 #include <QLabel>
 #include <QWidget>
-#include <algorithm>
+#include <span>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
@@ -25,9 +26,9 @@ TEST(BackendIcons, AppIconLoadsOnceWithBothSizes) {
   EXPECT_EQ(icon->big.size(), QSize(32, 32));
   EXPECT_EQ(icon->small.size(), QSize(16, 16));
   // Besides icon 128's two, the larger pictures drawn from the design.
-  QList<QSize> sizes = icon->icon.availableSizes();
-  std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
-  EXPECT_EQ(sizes, (QList<QSize>{{16, 16}, {32, 32}, {40, 40}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+  QList<QSize> sizes;
+  for (const QImage& picture : icon->larger) sizes.push_back(picture.size());
+  EXPECT_EQ(sizes, (QList<QSize>{{40, 40}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
   for (const QImage& picture : icon->larger) {
     EXPECT_NE(picture.pixel(picture.width() / 2, picture.height() * 3 / 4), picture.pixel(1, 1))
         << picture.width() << ": the triangle on its background";
@@ -35,18 +36,44 @@ TEST(BackendIcons, AppIconLoadsOnceWithBothSizes) {
   EXPECT_EQ(CAppBase::Get()->LoadIcon(IDR_APPICON + 1), nullptr);
 }
 
-TEST(BackendIcons, MissingSizesAreScaledFromALargerImage) {
-  QImage only(48, 48, QImage::Format_ARGB32);
-  only.fill(qRgb(10, 200, 30));
+// The program's own pixels of icon 128 are the pictures of its .ico file,
+// as Qt's own icon reader decodes the file: no pixel, row or colour moved.
+TEST(BackendIcons, AppIconPicturesAreTheIconFiles) {
+  const std::span<const std::byte> ico = FindIcon(IDR_APPICON);
   QBuffer buffer;
-  buffer.open(QIODevice::WriteOnly);
-  ASSERT_TRUE(QImageWriter(&buffer, "ico").write(only));
+  buffer.setData(reinterpret_cast<const char*>(ico.data()), static_cast<qsizetype>(ico.size()));
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "ico");
+  std::vector<QImage> fromFile;
+  for (int i = 0; i < reader.imageCount() && reader.jumpToImage(i); ++i) fromFile.push_back(reader.read());
+  ASSERT_EQ(fromFile.size(), 2u);
 
-  const IconResource res = DecodeIcon(buffer.data());
-  EXPECT_EQ(res.big.size(), QSize(32, 32));
-  EXPECT_EQ(res.small.size(), QSize(16, 16));
-  EXPECT_EQ(res.small.pixel(8, 8), qRgb(10, 200, 30));
-  EXPECT_TRUE(DecodeIcon(QByteArray("not an icon")).big.isNull());
+  const IconHandle icon = CAppBase::Get()->LoadIcon(IDR_APPICON);
+  ASSERT_NE(icon, nullptr);
+  for (const QImage& expected : fromFile) {
+    SCOPED_TRACE(expected.width());
+    const QImage& ours = expected.width() == 32 ? icon->big : icon->small;
+    EXPECT_EQ(ours.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
+  }
+}
+
+TEST(BackendIcons, MissingSizesAreScaledFromALargerPicture) {
+  IconResource res;
+  res.big = QImage(32, 32, QImage::Format_ARGB32_Premultiplied);
+  res.big.fill(qRgb(10, 200, 30));
+  QImage larger(64, 64, QImage::Format_ARGB32_Premultiplied);
+  larger.fill(qRgb(200, 10, 30));
+  res.larger.push_back(larger);
+  struct Row {
+    int side;
+    QRgb colour;  // the picture it comes from
+  } rows[] = {{24, qRgb(10, 200, 30)}, {40, qRgb(200, 10, 30)}, {64, qRgb(200, 10, 30)}, {96, qRgb(200, 10, 30)}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.side);
+    const QImage picture = PictureOfSide(res, row.side);
+    EXPECT_EQ(picture.size(), QSize(row.side, row.side));
+    EXPECT_EQ(picture.pixel(row.side / 2, row.side / 2), row.colour);
+  }
 }
 
 TEST(BackendServices, StringsMetricsAndIdentity) {
