@@ -30,8 +30,8 @@ class AbortTest(PageCase):
     # name, the script before the page loads, the client's CSS size the test
     # gives the window, the fault injected after the start, the reason
     ROWS = [
-        ("a client of 3000 x 3000 pixels, memory capped at 64 MiB", CAP_MEMORY, 3000, None,
-         "There was not enough memory for a window of 3000 × 3000 pixels."),
+        ("a client of 4500 x 4500 pixels, memory capped at 64 MiB", CAP_MEMORY, 4500, None,
+         "There was not enough memory for a window of 4500 × 4500 pixels."),
         ("a client of 6000 x 6000 pixels, memory capped at 64 MiB", CAP_MEMORY, 6000, None,
          "There was not enough memory for a window of 6000 × 6000 pixels."),
         ("a fault in the page's drawing", COUNT_TONES, 600,
