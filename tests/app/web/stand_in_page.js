@@ -24,12 +24,25 @@ Module.page = (() => {
   const shown = [];  // the ids of the shown windows, innermost last
   const queue = [];
   let turnCommand = 0;
+  let turnGiven = 0;  // the window given the last turn, until something is queued
 
-  function post(kind, window, a = 0, b = 0, c = 0) { queue.push(Int32Array.of(kind, window, a, b, c)); }
+  function post(kind, window, a = 0, b = 0, c = 0) {
+    queue.push(Int32Array.of(kind, window, a, b, c));
+    turnGiven = 0;
+  }
 
+  // Every turn the driver takes queues an act or ends the window: a second
+  // turn for the same window with nothing queued would come round for good,
+  // so the run ends there, failed.
   async function nextEvent() {
     if (queue.length) return queue.shift();
-    return Int32Array.of(kCommand, shown[shown.length - 1], turnCommand, 0, 0);
+    const innermost = shown[shown.length - 1];
+    if (turnGiven === innermost) {
+      console.error(`stand_in_page.js: window ${innermost} did not take the user's turn`);
+      process.exit(1);
+    }
+    turnGiven = innermost;
+    return Int32Array.of(kCommand, innermost, turnCommand, 0, 0);
   }
 
   function measureFont() { return [kLettersWidth, kLineHeight]; }
