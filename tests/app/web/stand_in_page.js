@@ -31,9 +31,9 @@ Module.page = (() => {
     turnGiven = 0;
   }
 
-  // Every turn the driver takes queues an act or ends the window: a second
-  // turn for the same window with nothing queued would come round for good,
-  // so the run ends there, failed.
+  // Every turn the driver takes queues an act, ends the window or ends the
+  // script: a second turn for the same window with nothing queued would
+  // come round for good, so the run ends there, failed.
   async function nextEvent() {
     if (queue.length) return queue.shift();
     const innermost = shown[shown.length - 1];
@@ -120,6 +120,9 @@ Module.page = (() => {
   // Each returns false where the page has nothing to take the act.
   const user = {
     takeTurnsAs(command) { turnCommand = command; },
+    // A script has ended: its window's next turn, if it has one, is the
+    // driver's to answer.
+    scriptEnded() { turnGiven = 0; },
     innermost() { return shown[shown.length - 1] || 0; },
     windowCount() { return windows.size; },
 
@@ -179,6 +182,7 @@ Module.page = (() => {
   };
 
   return { nextEvent, measureFont, open, clientSize, addControl, show, close, present, setPicture, announce, openMenu,
+           // The string table's own language, which the contract's rows read.
            boundCanvas, beep() {}, language: () => "ja-JP", setLanguage() {}, ended() {}, outOfMemory() {},
            aborted() {}, user };
 })();

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 
 #include "backend_driver.h"
 #include "platform/dialog_core.h"
@@ -23,6 +24,7 @@
 
 // clang-format off
 EM_JS(void, stand_in_take_turns_as, (int command), { Module.page.user.takeTurnsAs(command); });
+EM_JS(void, stand_in_script_ended, (), { Module.page.user.scriptEnded(); });
 EM_JS(int, stand_in_innermost, (), { return Module.page.user.innermost(); });
 EM_JS(int, stand_in_window_count, (), { return Module.page.user.windowCount(); });
 EM_JS(int, stand_in_click, (int window, int control), { return Module.page.user.click(window, control); });
@@ -231,7 +233,13 @@ class CWebDriver final : public CBackendDriver {
 
   static void Body(void* arg) {
     ScriptRun& run = *static_cast<ScriptRun*>(arg);
-    run.script(*run.dlg);
+    // Nothing may leave a fiber's first frame, below which is only the
+    // runtime's JavaScript.
+    try {
+      run.script(*run.dlg);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "the script threw: " << e.what();
+    }
     run.done = true;
     emscripten_fiber_swap(&run.fiber, &run.driver->m_main);  // never resumed
   }
@@ -258,6 +266,7 @@ class CWebDriver final : public CBackendDriver {
     m_pCurrent = &run;
     emscripten_fiber_swap(&m_main, &run.fiber);
     m_pCurrent = nullptr;
+    if (run.done) stand_in_script_ended();
   }
 
   // The scripts whose last act ended their windows go on to their ends,
