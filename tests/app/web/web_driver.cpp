@@ -83,6 +83,10 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// The text of a line of the page's menu: "-" for a separator, else what
+// follows the command id and the tab.
+std::string ItemText(const std::string& line) { return line == "-" ? line : line.substr(line.find('\t') + 1); }
+
 class CWebDriver;
 
 // Takes the user's turns for the driver; every other command goes on to
@@ -138,7 +142,9 @@ class CWebDriver final : public CBackendDriver {
     }
   }
 
-  void Press(CDialogBase& dlg, Key key) override { Act(dlg, [&](int w) { return stand_in_press(w, key == Key::kEnter); }); }
+  void Press(CDialogBase& dlg, Key key) override {
+    Act(dlg, [&](int w) { return stand_in_press(w, key == Key::kEnter); });
+  }
   void Click(CDialogBase& dlg, int id) override { Act(dlg, [&](int w) { return stand_in_click(w, id); }); }
   void CloseBox(CDialogBase& dlg) override { Act(dlg, stand_in_close_box); }
   void SendSysCommand(CDialogBase& dlg, unsigned id) override {
@@ -152,7 +158,7 @@ class CWebDriver final : public CBackendDriver {
 
   std::vector<std::string> MenuTexts(CDialogBase& dlg) override {
     std::vector<std::string> texts;
-    for (const std::string& line : OpenMenu(dlg)) texts.push_back(line == "-" ? line : line.substr(line.find('\t') + 1));
+    for (const std::string& line : OpenMenu(dlg)) texts.push_back(ItemText(line));
     if (const int w = PageId(dlg)) stand_in_choose_menu_item(w, -1);
     return texts;
   }
@@ -160,7 +166,7 @@ class CWebDriver final : public CBackendDriver {
   void ChooseMenuItem(CDialogBase& dlg, const std::string& text) override {
     const std::vector<std::string> lines = OpenMenu(dlg);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (lines[i] != "-" && lines[i].substr(lines[i].find('\t') + 1) == text) {
+      if (lines[i] != "-" && ItemText(lines[i]) == text) {
         Act(dlg, [&](int w) { return stand_in_choose_menu_item(w, static_cast<int>(i)); });
         return;
       }
