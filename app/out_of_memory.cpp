@@ -17,8 +17,14 @@ std::terminate_handler g_runtimeHandler = nullptr;
 // asked of the runtime directly: rethrowing it to catch it by type would
 // allocate, which may be what cannot be done any more.
 bool MemoryRanOut() {
+#ifdef __EMSCRIPTEN__
+  // The page's module is built without exceptions, so nothing it ends on
+  // was thrown; its new-handler (web_app.cpp) tells the page of the memory.
+  return false;
+#else
   const std::type_info* type = abi::__cxa_current_exception_type();
   return type == nullptr || *type == typeid(std::bad_alloc);
+#endif
 }
 
 [[noreturn]] void OnTerminate() {

@@ -13,6 +13,14 @@
 #define IDS_PICTURE_SCENE_DESCRIPTION 106
 #define IDS_PICTURE_SIZE 107
 #define IDS_APPICON_NAME 108
+// What a screen reader is told of a caption written in Japanese (a button's,
+// a window's, a window-menu item's): its English words, for a listener of
+// any other language, and where the caption runs kana against kanji or
+// Latin letters, the same words spaced for speech, for a Japanese one.
+#define IDS_SPOKEN_CANCEL 109
+#define IDS_SPOKEN_CLOSE 110
+#define IDS_SPOKEN_ABOUT_MENU 111
+#define IDS_SPOKEN_ABOUT_TITLE 112
 #define IDR_APPICON 128
 #define IDC_RENDER 1000
 #define IDM_ABOUTBOX 0x0010

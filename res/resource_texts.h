@@ -5,7 +5,24 @@
 
 #include "copyright.h"  // PELORA_TEXT_LEGAL_COPYRIGHT, from LICENSE
 
+// The captions written in Japanese, as they are shown in every language
+// ("&" marks an access key).
 #define PELORA_TEXT_ABOUT_MENU "Pelora のﾊﾞｰｼﾞｮﾝ情報(&A)..."
+#define PELORA_TEXT_ABOUT_TITLE "Peloraのﾊﾞｰｼﾞｮﾝ情報"
+#define PELORA_TEXT_CANCEL "ｷｬﾝｾﾙ"
+#define PELORA_TEXT_CLOSE_MENU "閉じる(&C)"
+
+// The same captions as a screen reader is to say them: in English, the
+// accessible description beside the caption; in Japanese, spaced as the
+// picture's texts are and without the symbols a speech engine reads out
+// ("(A)", "..."), the accessible name in place of the caption. A caption
+// with no Japanese entry keeps its own name in Japanese.
+#define PELORA_TEXT_SPOKEN_CANCEL_EN "Cancel"
+#define PELORA_TEXT_SPOKEN_CLOSE_EN "Close"
+#define PELORA_TEXT_SPOKEN_ABOUT_MENU_EN "About Pelora…"
+#define PELORA_TEXT_SPOKEN_ABOUT_TITLE_EN "About Pelora"
+#define PELORA_TEXT_SPOKEN_ABOUT_MENU_JA "Pelora の ﾊﾞｰｼﾞｮﾝ 情報"
+#define PELORA_TEXT_SPOKEN_ABOUT_TITLE_JA "Pelora の ﾊﾞｰｼﾞｮﾝ 情報"
 
 // The render dialog's picture as a screen reader speaks of it, in the
 // listener's language: a name and a description for each thing the square

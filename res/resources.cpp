@@ -15,7 +15,7 @@ constexpr int kDialogFontPoints = 9;
 
 constexpr ControlTemplate kRenderControls[] = {
     {ControlKind::DefPushButton, 1, "OK", 0, 7, 7, 50, 14, kCtlTabStop},
-    {ControlKind::PushButton, 2, "ｷｬﾝｾﾙ", 0, 7, 28, 50, 14, kCtlTabStop},
+    {ControlKind::PushButton, 2, PELORA_TEXT_CANCEL, 0, 7, 28, 50, 14, kCtlTabStop},
     {ControlKind::PushButton, IDC_RENDER, "Render", 0, 7, 49, 51, 28, kCtlTabStop},
 };
 
@@ -38,7 +38,7 @@ constexpr DialogTemplate kRenderDialog = {
 
 constexpr DialogTemplate kAboutBox = {
     IDD_ABOUTBOX,
-    "Peloraのﾊﾞｰｼﾞｮﾝ情報",
+    PELORA_TEXT_ABOUT_TITLE,
     0, 0, 235, 55,
     kDlgPopup | kDlgModalFrame | kDlgCaption | kDlgSysMenu,
     kDialogFont,
@@ -62,12 +62,18 @@ constexpr StringEntry kStrings[] = {
     {IDS_PICTURE_SCENE_DESCRIPTION, kLanguageJapanese, PELORA_TEXT_PICTURE_SCENE_DESCRIPTION_JA},
     {IDS_PICTURE_SIZE, kLanguageJapanese, PELORA_TEXT_PICTURE_SIZE_JA},
     {IDS_APPICON_NAME, kLanguageJapanese, PELORA_TEXT_APPICON_NAME_JA},
+    {IDS_SPOKEN_ABOUT_MENU, kLanguageJapanese, PELORA_TEXT_SPOKEN_ABOUT_MENU_JA},
+    {IDS_SPOKEN_ABOUT_TITLE, kLanguageJapanese, PELORA_TEXT_SPOKEN_ABOUT_TITLE_JA},
     {IDS_PICTURE_PATTERN, kLanguageEnglish, PELORA_TEXT_PICTURE_PATTERN_EN},
     {IDS_PICTURE_SCENE, kLanguageEnglish, PELORA_TEXT_PICTURE_SCENE_EN},
     {IDS_PICTURE_PATTERN_DESCRIPTION, kLanguageEnglish, PELORA_TEXT_PICTURE_PATTERN_DESCRIPTION_EN},
     {IDS_PICTURE_SCENE_DESCRIPTION, kLanguageEnglish, PELORA_TEXT_PICTURE_SCENE_DESCRIPTION_EN},
     {IDS_PICTURE_SIZE, kLanguageEnglish, PELORA_TEXT_PICTURE_SIZE_EN},
     {IDS_APPICON_NAME, kLanguageEnglish, PELORA_TEXT_APPICON_NAME_EN},
+    {IDS_SPOKEN_CANCEL, kLanguageEnglish, PELORA_TEXT_SPOKEN_CANCEL_EN},
+    {IDS_SPOKEN_CLOSE, kLanguageEnglish, PELORA_TEXT_SPOKEN_CLOSE_EN},
+    {IDS_SPOKEN_ABOUT_MENU, kLanguageEnglish, PELORA_TEXT_SPOKEN_ABOUT_MENU_EN},
+    {IDS_SPOKEN_ABOUT_TITLE, kLanguageEnglish, PELORA_TEXT_SPOKEN_ABOUT_TITLE_EN},
 };
 
 std::string_view FindStringIn(int id, unsigned language) {
@@ -85,6 +91,19 @@ struct IconName {
 
 constexpr IconName kIconNames[] = {
     {IDR_APPICON, IDS_APPICON_NAME},
+};
+
+// Captions written in Japanese and the strings that say them for speech.
+struct SpokenCaption {
+  std::string_view caption;
+  int stringId;
+};
+
+constexpr SpokenCaption kSpokenCaptions[] = {
+    {PELORA_TEXT_CANCEL, IDS_SPOKEN_CANCEL},
+    {PELORA_TEXT_CLOSE_MENU, IDS_SPOKEN_CLOSE},
+    {PELORA_TEXT_ABOUT_MENU, IDS_SPOKEN_ABOUT_MENU},
+    {PELORA_TEXT_ABOUT_TITLE, IDS_SPOKEN_ABOUT_TITLE},
 };
 
 constexpr VersionData kVersion = {
@@ -136,6 +155,13 @@ std::span<const std::byte> FindIcon(int id) {
 int FindIconNameString(int id) {
   for (const IconName& entry : kIconNames) {
     if (entry.iconId == id) return entry.stringId;
+  }
+  return 0;
+}
+
+int FindSpokenCaptionString(std::string_view caption) {
+  for (const SpokenCaption& entry : kSpokenCaptions) {
+    if (entry.caption == caption) return entry.stringId;
   }
   return 0;
 }

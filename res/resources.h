@@ -98,4 +98,9 @@ std::span<const std::byte> FindIcon(int id);
 // when it has none.
 int FindIconNameString(int id);
 
+// The string that says a caption written in Japanese (a template's caption
+// or control text, a window-menu item's text, "&" and all) for a screen
+// reader; 0 for any other caption.
+int FindSpokenCaptionString(std::string_view caption);
+
 const VersionData& GetVersionData();

@@ -8,6 +8,7 @@
 
 #include "dialog_core.h"
 #include "native_window.h"
+#include "resource_texts.h"
 #include "resources.h"
 
 // One modal run of a dialog: made by DoModal() on its stack, and the native
@@ -399,7 +400,7 @@ CDialogBase& DialogOf(CModalEvents& events) {
   return static_cast<CDialogCore&>(events).Dialog();
 }
 
-std::vector<MenuItem> StandInSystemMenuItems() { return {{kMenuString, kSysClose, "閉じる(&C)"}}; }
+std::vector<MenuItem> StandInSystemMenuItems() { return {{kMenuString, kSysClose, PELORA_TEXT_CLOSE_MENU}}; }
 
 void OverrideString(int id, std::optional<std::string> text) {
   if (text) {
@@ -411,11 +412,36 @@ void OverrideString(int id, std::optional<std::string> text) {
 
 void ClearStringOverrides() { StringOverrides().clear(); }
 
-unsigned LanguageOfLocaleVariables(const char* lcAll, const char* lcMessages, const char* lang) {
-  for (const char* value : {lcAll, lcMessages, lang}) {
+unsigned LanguageOfEnvironment(const std::function<const char*(const char* name)>& variable) {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = variable(name);
     if (value && *value) return LanguageOfLocale(value);
   }
-  return LanguageOfLocale("");
+  // A list such as "ja:en"; the first entry decides.
+  const char* list = variable("LANGUAGE");
+  const std::string_view languages = list ? list : "";
+  return LanguageOfLocale(languages.substr(0, languages.find(':')));
+}
+
+const char* LanguageTag(unsigned language) { return language == kLanguageJapanese ? "ja" : "en"; }
+
+unsigned LanguageOfCaption(std::string_view caption) {
+  for (const char c : caption) {
+    if (static_cast<unsigned char>(c) >= 0x80) return kResourceLanguage;
+  }
+  return kLanguageEnglish;
+}
+
+CaptionSpeech SpeechOfCaption(std::string_view caption) {
+  const int id = FindSpokenCaptionString(caption);
+  if (!id) return {};
+  const unsigned language = native::UserLanguage();
+  const std::string text(FindString(id, language));
+  // The string table has a Japanese entry only where the caption is to be
+  // said otherwise; in English the words go beside the caption, which stays
+  // the name that speech input finds the control by.
+  if (language == kLanguageJapanese) return {text, {}};
+  return {{}, text};
 }
 
 std::string IconName(int iconId) {

@@ -3,8 +3,10 @@
 // The dialog program itself uses platform.h only.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "native_window.h"
@@ -35,10 +37,31 @@ std::vector<MenuItem> StandInSystemMenuItems();
 void OverrideString(int id, std::optional<std::string> text);
 void ClearStringOverrides();
 
-// The language of a user of a POSIX system, from the locale variables that
-// name the language of messages (each nullptr when unset): the first of
-// LC_ALL, LC_MESSAGES and LANG that is set and not empty decides.
-unsigned LanguageOfLocaleVariables(const char* lcAll, const char* lcMessages, const char* lang);
+// The language of a user of a POSIX system: the language the screen
+// reader's voice speaks, which Orca takes from the locale as Python's
+// locale.getdefaultlocale() finds it: the first of LC_ALL, LC_CTYPE and
+// LANG that is set and not empty, else the first language LANGUAGE lists.
+// (Orca's own words follow gettext's LANGUAGE, LC_ALL, LC_MESSAGES, LANG
+// instead; its voice is what must be able to read the program's texts.)
+// `variable` looks an environment variable up: nullptr when it is unset.
+unsigned LanguageOfEnvironment(const std::function<const char*(const char* name)>& variable);
+
+// A language of the string table as a BCP 47 tag, for the accessibility
+// layers that mark a text's language: "ja" or "en".
+const char* LanguageTag(unsigned language);
+
+// The language a caption is written in: the resources' (Japanese), unless
+// it is written in ASCII letters alone ("OK", "Render", "Pelora"), which
+// read the same in English.
+unsigned LanguageOfCaption(std::string_view caption);
+
+// What a screen reader is to say of a caption (a control's or a window's
+// text, a window-menu item's, "&" and all), in the user's language.
+struct CaptionSpeech {
+  std::string name;         // in place of the caption as shown; empty: the caption's own
+  std::string description;  // beside the name; empty: none
+};
+CaptionSpeech SpeechOfCaption(std::string_view caption);
 
 // What a screen reader calls the icon with that number, in the user's
 // language; empty when it has no name.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -78,7 +79,7 @@ class CSurface {
   // Clipped to the surface, like drawing outside a client area.
   void SetPixel(int x, int y, ColorRef color) {
     if (x < 0 || y < 0 || x >= m_nWidth || y >= m_nHeight) return;
-    m_pBits[y * m_nStride + x] = Word(color);
+    m_pBits[Offset(x, y)] = Word(color);
     m_rcDrawn = {Min(m_rcDrawn.left, x), Min(m_rcDrawn.top, y), Max(m_rcDrawn.right, x + 1),
                  Max(m_rcDrawn.bottom, y + 1)};
   }
@@ -86,13 +87,13 @@ class CSurface {
   // The word at (x, y); 0 outside the surface.
   std::uint32_t GetPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= m_nWidth || y >= m_nHeight) return 0;
-    return m_pBits[y * m_nStride + x];
+    return m_pBits[Offset(x, y)];
   }
 
   // The first word of row y, for code that fills whole rows; the row holds
   // Width() words. y must lie within the surface. Such code says what it
   // wrote with MarkDrawn().
-  std::uint32_t* Row(int y) const { return m_pBits + y * m_nStride; }
+  std::uint32_t* Row(int y) const { return m_pBits + Offset(0, y); }
 
   // The bounds of what was drawn since the window last put the surface on
   // the screen: what ReleaseDC() outside a paint message presents. SetPixel
@@ -107,6 +108,9 @@ class CSurface {
   void ClearDrawn() { m_rcDrawn = kNothingDrawn; }
 
  private:
+  // In a wide type: a surface can hold more than 2^31 words (32767 rows of
+  // 65536), where y * m_nStride in int would wrap.
+  std::ptrdiff_t Offset(int x, int y) const { return static_cast<std::ptrdiff_t>(y) * m_nStride + x; }
   static constexpr int Min(int a, int b) { return a < b ? a : b; }
   static constexpr int Max(int a, int b) { return a < b ? b : a; }
   static constexpr Rect kNothingDrawn = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};

@@ -12,12 +12,17 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 
 from gi.repository import Gio, GLib
 
 from x_session import WAIT_SCALE, XSession, stop_process, wait_until
 
 ORCA_START_TIMEOUT = 60.0 * WAIT_SCALE  # seconds for Orca to come up and speak
+ORCA_SPEECH_TIMEOUT = 30.0 * WAIT_SCALE  # seconds for Orca to say what a key brings
+
+# Orca with its debug log written line by line, for the waits on what it says.
+ORCA_LINE_LOG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "orca_line_log.py")
 
 # One utterance: "HH:MM:SS.micro - SPEECH OUTPUT: 'text' {...}".
 _SPEECH = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d+) - SPEECH OUTPUT: '(.*)' ?\{", re.MULTILINE)
@@ -99,11 +104,12 @@ class OrcaSession(XSession):
     def _orca_settings(self):
         return os.path.join(self.env["XDG_DATA_HOME"], "orca", "user-settings.conf")
 
-    def start_orca(self, env=None):
+    def start_orca(self, env=None, settings=None):
         """Starts Orca with settings of its own first start (made in a
         throwaway run), mouse review off so that where the pointer rests says
-        nothing, and its debug log in the session; returns once it listens
-        for the programs' events."""
+        nothing, and `settings` ({name: true or false}) besides, and its
+        debug log in the session; returns once it listens for the programs'
+        events."""
         run_env = dict(self.env, **(env or {}))
         with open(os.path.join(self.dir, "orca-first.log"), "wb") as log:
             first = self.spawn(["orca"], env=run_env, stdout=log, stderr=log)
@@ -113,16 +119,24 @@ class OrcaSession(XSession):
         if not made:
             raise RuntimeError(f"Orca wrote no settings on its first start: {self._log('orca-first.log')}")
         with open(self._orca_settings(), encoding="utf-8") as f:
-            settings = f.read()
-        settings, n = re.subn(r'"enableMouseReview": *(true|false)', '"enableMouseReview": false', settings)
-        if n != 1:
-            raise RuntimeError("Orca's first settings do not say whether mouse review is on")
+            text = f.read()
+        for name, value in dict({"enableMouseReview": False}, **(settings or {})).items():
+            text, n = re.subn(rf'"{name}": *(true|false)', f'"{name}": {str(value).lower()}', text)
+            if n == 0:
+                # A setting its scripts set only when it is missing, such as
+                # the web script's sayAllOnLoad: given among the general ones.
+                text, n = re.subn(r'"general": *\{', f'"general": {{"{name}": {str(value).lower()}, ', text)
+            if n != 1:
+                raise RuntimeError(f"Orca's first settings do not hold {name} or have no general settings")
         with open(self._orca_settings(), "w", encoding="utf-8") as f:
-            f.write(settings)
+            f.write(text)
 
         self.orca_log = os.path.join(self.dir, "orca-debug.log")
+        self._said, self._read, self._past_midnight = [], 0, 0
+        orca = shutil.which("orca", path=run_env.get("PATH"))
         with open(os.path.join(self.dir, "orca.log"), "wb") as log:
-            self.orca = self.spawn(["orca", "--debug-file", self.orca_log], env=run_env, stdout=log, stderr=log)
+            self.orca = self.spawn([sys.executable, ORCA_LINE_LOG, orca, "--debug-file", self.orca_log], env=run_env,
+                                   stdout=log, stderr=log)
         # It logs in blocks: its start is seen as the log's first block, and
         # as its listening on the bus.
         if not wait_until(lambda: os.path.exists(self.orca_log) and os.path.getsize(self.orca_log) > 0,
@@ -159,21 +173,33 @@ class OrcaSession(XSession):
         stop_process(self.orca, grace=10.0)
 
     def speech(self):
-        """What Orca said, as (seconds since midnight, utterance) in order,
-        from its debug log; complete once Orca has been stopped."""
-        with open(self.orca_log, encoding="utf-8", errors="replace") as f:
-            log = f.read()
-        said = []
-        past_midnight = 0
-        for hours, minutes, seconds, text in _SPEECH.findall(log):
-            at = int(hours) * 3600 + int(minutes) * 60 + float(seconds) + past_midnight
-            if said and at < said[-1][0]:
-                past_midnight += 86400
+        """What Orca has said so far, as (seconds since midnight, utterance)
+        in order, from its debug log, which it writes line by line."""
+        with open(self.orca_log, "rb") as f:
+            f.seek(self._read)
+            new = f.read()
+        # Whole lines only: the last may still be being written.
+        new = new[:new.rfind(b"\n") + 1]
+        self._read += len(new)
+        for hours, minutes, seconds, text in _SPEECH.findall(new.decode("utf-8", errors="replace")):
+            at = int(hours) * 3600 + int(minutes) * 60 + float(seconds) + self._past_midnight
+            if self._said and at < self._said[-1][0]:
+                self._past_midnight += 86400
                 at += 86400
-            said.append((at, text))
-        return said
+            self._said.append((at, text))
+        return list(self._said)
 
+    def wait_said(self, start, wanted, what):
+        """Waits until Orca has said, at or after utterance number `start`,
+        something of which wanted(text) is true; returns the number of the
+        utterance after it. Raises AssertionError, naming `what` and what was
+        said, when Orca says no such thing in time."""
+        def said():
+            texts = [text for _, text in self.speech()[start:]]
+            return next((start + i + 1 for i, text in enumerate(texts) if wanted(text)), None)
 
-def seconds_of_day(moment):
-    """A datetime as the debug log's clock gives it: seconds since midnight."""
-    return moment.hour * 3600 + moment.minute * 60 + moment.second + moment.microsecond / 1e6
+        found = wait_until(said, ORCA_SPEECH_TIMEOUT, 0.05)
+        if found is None:
+            raise AssertionError(f"Orca never said {what}: {[t for _, t in self.speech()[start:]]}")
+        return found
+

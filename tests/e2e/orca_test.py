@@ -8,9 +8,7 @@ speech-dispatcher into a null audio output, Orca) inside a private D-Bus
 session (dbus-run-session). This process reads the About box's texts
 through AT-SPI, as any screen reader would, to know what Orca is to say."""
 
-import datetime
 import os
-import time
 import unittest
 
 import gi
@@ -19,55 +17,80 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
 from accessibility_test import ProgramOnTheBus, children  # noqa: E402
-from orca_session import OrcaSession, seconds_of_day  # noqa: E402
+from orca_session import OrcaSession  # noqa: E402
 from pelora_app import PeloraApp  # noqa: E402
-from pelora_facts import (ABOUT_BOX, IDC_RENDER, IDCANCEL, IDS_PICTURE_PATTERN, IDS_PICTURE_SCENE,  # noqa: E402
-                          IDS_PICTURE_SCENE_DESCRIPTION, RENDER_DIALOG, STRINGS, STRINGS_EN)
-from x_session import WAIT_SCALE  # noqa: E402
+from pelora_facts import (ABOUT_BOX, IDC_RENDER, IDCANCEL, IDS_ABOUTBOX, IDS_PICTURE_PATTERN,  # noqa: E402
+                          IDS_PICTURE_SCENE, IDS_PICTURE_SCENE_DESCRIPTION, IDS_SPOKEN_ABOUT_MENU,
+                          IDS_SPOKEN_ABOUT_TITLE, IDS_SPOKEN_CANCEL, IDS_SPOKEN_CLOSE, RENDER_DIALOG, STRINGS,
+                          STRINGS_EN)
 
 MAIN_CAPTION = RENDER_DIALOG.caption
 ABOUT_CAPTION = ABOUT_BOX.caption
 CANCEL = RENDER_DIALOG.control(IDCANCEL).text
 RENDER = RENDER_DIALOG.control(IDC_RENDER).text
+CLOSE_ITEM = "閉じる(C)"  # the window menu's own item, its access key's marker gone
+ABOUT_ITEM = STRINGS[IDS_ABOUTBOX].replace("&", "")
 
-KEY_PAUSE = 2.5 * WAIT_SCALE  # seconds between keys: Orca speaks each one's result first
+
+def spoken(strings, id, caption):
+    """What Orca is to say for a caption written in Japanese: the caption
+    and, in English, its English words; in Japanese the words spaced for
+    speech where the string table has them."""
+    if strings is STRINGS:
+        return [strings[id] or caption]
+    return [caption, strings[id]]
+
+
+def keyboard_walk(strings, menu_heard, about_heard):
+    """The walk by keyboard, the desktop's and the page's: each step's name,
+    its key and what tells that Orca has said what the key brings (None:
+    the next step's words tell, as Orca speaks in order); menu_heard and
+    about_heard for the window menu's opening and the About box's."""
+    return [("tab", "Tab", lambda t: CANCEL in t),
+            ("tab again", "Tab", lambda t: RENDER in t),
+            ("render", "space", lambda t: strings[IDS_PICTURE_SCENE_DESCRIPTION] in t),
+            ("render again", "space", None),
+            ("menu", "shift+F10", menu_heard),
+            ("menu item", "Down", lambda t: spoken(strings, IDS_SPOKEN_ABOUT_MENU, ABOUT_ITEM)[0] in t),
+            ("about", "Return", about_heard),
+            ("back", "Return", lambda t: RENDER in t)]
 
 
 class OrcaTest(unittest.TestCase, ProgramOnTheBus):
-    def walk_through(self, locale):
+    def walk_through(self, env, strings):
         """Runs the program under Orca in `locale` and takes the keyboard
-        walk; returns what Orca said in each step, {step: [utterance]}, and
-        the About box's texts as AT-SPI gives them."""
-        env = {"LANG": locale, "LC_ALL": locale}
-        with OrcaSession(locales=(locale,)) as session:
+        walk, each key once Orca has said what the one before brought;
+        returns what Orca said in each step, {step: [utterance]}, and the
+        About box's texts as AT-SPI gives them."""
+        about_title = spoken(strings, IDS_SPOKEN_ABOUT_TITLE, ABOUT_CAPTION)[0]
+        walk = keyboard_walk(strings, lambda t: CLOSE_ITEM in t, lambda t: about_title in t)
+        locales = {value for value in env.values() if "." in value}
+        with OrcaSession(locales=tuple(sorted(locales))) as session:
             session.start_orca(env=env)
             # Orca turns the desktop's accessibility setting on through
             # dconf: in the session's home, never the caller's.
             self.assertTrue(os.path.exists(os.path.join(session.env["XDG_CONFIG_HOME"], "dconf", "user")),
                             "Orca's settings were not written in the session's home")
-            time.sleep(KEY_PAUSE)  # its greeting
-            steps = [("start", datetime.datetime.now())]
+            starts = [("start", len(session.speech()))]
             app = PeloraApp(session, env=dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
-            time.sleep(KEY_PAUSE)
+            session.wait_said(session.wait_said(starts[0][1], lambda t: MAIN_CAPTION in t, "the dialog"),
+                              lambda t: "OK" in t, "the first button")
             about_texts = None
-            for step, key in [("tab", "Tab"), ("tab again", "Tab"), ("render", "space"), ("render again", "space"),
-                              ("menu", "shift+F10"), ("menu item", "Down"), ("about", "Return"),
-                              ("back", "Return")]:
-                steps.append((step, datetime.datetime.now()))
+            for step, key, heard in walk:
+                starts.append((step, len(session.speech())))
                 session.run(["xdotool", "key", "--clearmodifiers", key])
-                time.sleep(KEY_PAUSE)
+                if heard:
+                    session.wait_said(starts[-1][1], heard, f"what {key} brings ({step})")
                 if step == "render":
                     self.assertTrue(self.focused_button_is(app, RENDER), "the focus left Render")
                 if step == "about":
                     app.wait_window(ABOUT_CAPTION)
-                    about_texts = self.about_texts(app)
+                    about_texts = self.about_texts(app, about_title)
             app.check_alive()
             session.stop_orca()
-            said = session.speech()
-        bounds = [seconds_of_day(at) for _, at in steps] + [float("inf")]
-        heard = {}
-        for i, (step, _) in enumerate(steps):
-            heard[step] = [text for at, text in said if bounds[i] <= at < bounds[i + 1]]
+            said = [text for _, text in session.speech()]
+        bounds = [start for _, start in starts] + [len(said)]
+        heard = {step: said[bounds[i]:bounds[i + 1]] for i, (step, _) in enumerate(starts)}
         return heard, about_texts
 
     def dialog(self, app, caption):
@@ -78,12 +101,14 @@ class OrcaTest(unittest.TestCase, ProgramOnTheBus):
         focused = [b.get_name() for b in buttons if b.get_state_set().contains(Atspi.StateType.FOCUSED)]
         return focused == [caption]
 
-    def about_texts(self, app):
-        about = self.dialog(app, ABOUT_CAPTION)
+    def about_texts(self, app, title):
+        about = self.dialog(app, title)
         return [c.get_name() for c in children(about) if c.get_role_name() == "label" and c.get_name()]
 
-    def check_walk(self, locale, strings):
-        heard, about_texts = self.walk_through(locale)
+    def check_walk(self, env, strings):
+        """The walk in the environment `env` (locale variables; "" for one
+        unset), where the program's texts are to come from `strings`."""
+        heard, about_texts = self.walk_through(env, strings)
         everything = [text for step in heard.values() for text in step]
         scene = strings[IDS_PICTURE_SCENE]
         scene_description = strings[IDS_PICTURE_SCENE_DESCRIPTION]
@@ -104,23 +129,42 @@ class OrcaTest(unittest.TestCase, ProgramOnTheBus):
         with self.subTest("a second Render changes nothing and says nothing of it"):
             self.assertFalse(any(scene in t or scene_description in t for t in heard["render again"]),
                              heard["render again"])
+        with self.subTest("each caption written in Japanese in the listener's language"):
+            for step, words in [("tab", spoken(strings, IDS_SPOKEN_CANCEL, CANCEL)),
+                                ("menu", spoken(strings, IDS_SPOKEN_CLOSE, CLOSE_ITEM)),
+                                ("menu item", spoken(strings, IDS_SPOKEN_ABOUT_MENU, ABOUT_ITEM)),
+                                ("about", spoken(strings, IDS_SPOKEN_ABOUT_TITLE, ABOUT_CAPTION))]:
+                said = " ".join(heard[step])
+                for word in words:
+                    self.assertIn(word, said, step)
+        about_title = spoken(strings, IDS_SPOKEN_ABOUT_TITLE, ABOUT_CAPTION)[0]
         with self.subTest("the About box's texts as it opens, once"):
             self.assertTrue(about_texts, "the About box has no texts")
-            opened = [t for t in heard["about"] if ABOUT_CAPTION in t]
+            opened = [t for t in heard["about"] if about_title in t]
             self.assertEqual(len(opened), 1, heard["about"])
             for text in about_texts:
                 self.assertIn(text, opened[0])
-            self.assertFalse(any(ABOUT_CAPTION in t for t in heard["back"]), heard["back"])
+            self.assertFalse(any(about_title in t for t in heard["back"]), heard["back"])
             self.assertTrue(any(MAIN_CAPTION in t for t in heard["back"]), heard["back"])
         for step, texts in heard.items():
             with self.subTest("nothing said twice", step=step):
                 self.assertEqual(sorted(set(texts)), sorted(texts), texts)
 
     def test_english(self):
-        self.check_walk("en_US.UTF-8", STRINGS_EN)
+        self.check_walk({"LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"}, STRINGS_EN)
 
     def test_japanese(self):
-        self.check_walk("ja_JP.UTF-8", STRINGS)
+        self.check_walk({"LANG": "ja_JP.UTF-8", "LC_ALL": "ja_JP.UTF-8"}, STRINGS)
+
+    # The language of Orca's voice decides, not that of its own words: with
+    # Japanese messages and an English locale it speaks Japanese words in
+    # an English voice, which must be given English; with LANGUAGE alone, a
+    # Japanese voice.
+    def test_japanese_messages_english_voice(self):
+        self.check_walk({"LANG": "en_US.UTF-8", "LC_MESSAGES": "ja_JP.UTF-8", "LC_ALL": ""}, STRINGS_EN)
+
+    def test_language_alone(self):
+        self.check_walk({"LANGUAGE": "ja", "LANG": "", "LC_ALL": "", "LC_CTYPE": "", "LC_MESSAGES": ""}, STRINGS)
 
 
 if __name__ == "__main__":

@@ -34,7 +34,8 @@ class ProgramEnded(AssertionError):
 
 
 class PeloraApp:
-    """One run of the program in a session, with its main window found."""
+    """One run of the program in a session, with its main window found.
+    env: variables set for it over PROGRAM_ENV (None leaves one out)."""
 
     def __init__(self, session, exe=None, env=None):
         self.session = session
@@ -42,6 +43,7 @@ class PeloraApp:
         self.stderr_path = os.path.join(session.dir, "pelora.stderr")
         run_env = dict(session.env, **PROGRAM_ENV)
         run_env.update(env or {})
+        run_env = {k: v for k, v in run_env.items() if v is not None}  # None: left out
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.proc = session.spawn([exe or program_path()], env=run_env, stdout=out, stderr=err)
         self.window = self.wait_window(RENDER_DIALOG.caption)
@@ -234,10 +236,11 @@ class PeloraApp:
         self.click_client(x + w // 2, y + h // 2, button)
 
 
-def find_buttons(shot, background):
+def find_buttons(shot, background, column=MARGIN_LEFT):
     """The rectangles (x, y, width, height), top to bottom, of what stands out
-    from the background in the client area's button column (x < MARGIN_LEFT)."""
-    width = min(MARGIN_LEFT, shot.width)
+    from the background in the client area's button column (x < column,
+    the left margin at the client's scale)."""
+    width = min(column, shot.width)
     plain = bytes(background) * width
     rects = []
     top = None

@@ -5,15 +5,16 @@ NoDisplayTest. A scale setting the dialog cannot be shown at is named in
 one line too, and refused with status 1, before any window is tried."""
 
 import os
+import subprocess
 import tempfile
 import unittest
 
 from display import dialog_client
 from exit_test import free_display_number, run_without_display
-from pelora_app import PeloraApp, program_path
+from pelora_app import PROGRAM_ENV, PeloraApp, program_path
 from pelora_facts import RENDER_DIALOG
 from qt_plugins import program_without, without_wayland, without_xcb
-from x_session import XSession
+from x_session import START_TIMEOUT, XSession
 
 NO_SERVER = f":{free_display_number()}"
 NO_SOCKET = "wayland-nonesuch"
@@ -155,6 +156,61 @@ class UsableScaleTest(unittest.TestCase):
                     self.assertEqual(client, size, name)
                 self.assertGreater(min(client), 0, name)
                 self.assertEqual(app.stderr(), "", name)
+
+
+def set_xft_dpi(session, dpi):
+    """The X server's resources as xrdb would set them: Xft.dpi alone, or
+    none (dpi None)."""
+    value = f"Xft.dpi:\t{dpi}\n" if dpi is not None else ""
+    session.run(["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER", value])
+
+
+def scale_line(settings, scale):
+    """The line that refuses the scale those settings give, the scale as
+    the test works it out, to five significant digits."""
+    them = "it gives" if len(settings) == 1 else "they give"
+    return f"pelora: cannot use {' and '.join(settings)}: the scale {scale:.5g} {them} is not from 0.5 to 8\n"
+
+
+class ScreenScaleTest(unittest.TestCase):
+    # Settings each usable alone whose scale together (or from the X
+    # server's resources, which no environment check reads) lies outside
+    # the range: name; Xft.dpi (None: not set); the variables; the scale
+    # of the dialog (None: usable, the window shows).
+    CASES = [
+        ("Xft.dpi far past the range", 10000, {}, 10000 / 96),
+        ("Xft.dpi past what any memory holds", 100000, {}, 100000 / 96),
+        ("Xft.dpi too small to read", 40, {}, 40 / 96),
+        ("Xft.dpi at the end of the range", 768, {}, None),
+        ("a scale factor times a screen's factor",
+         None, {"QT_SCALE_FACTOR": "4", "QT_SCREEN_SCALE_FACTORS": "4"}, 16),
+        ("a scale factor with the largest font resolution",
+         None, {"QT_SCALE_FACTOR": "8", "QT_FONT_DPI": "768"}, 64),
+        ("a scale factor with Xft.dpi", 200, {"QT_SCALE_FACTOR": "8"}, 8 * 200 / 96),
+        ("factors whose product is in the range", None, {"QT_SCALE_FACTOR": "2", "QT_SCREEN_SCALE_FACTORS": "4"}, None),
+    ]
+
+    def test_scale_past_the_range_from_any_setting_is_refused(self):
+        with XSession() as session:
+            for name, dpi, variables, scale in self.CASES:
+                with self.subTest(case=name):
+                    set_xft_dpi(session, dpi)
+                    # The harness's own scale settings are left out: Xft.dpi
+                    # counts only where QT_FONT_DPI does not override it.
+                    env = {k: v for k, v in dict(session.env, **PROGRAM_ENV).items()
+                           if k not in ("QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_ENABLE_HIGHDPI_SCALING")}
+                    env.update(variables)
+                    if scale is None:
+                        app = PeloraApp(session, env={k: env.get(k) for k in PROGRAM_ENV} | variables)
+                        self.assertEqual(app.stderr(), "", name)
+                        app.proc.kill()
+                        app.proc.wait()
+                        continue
+                    done = subprocess.run([program_path()], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                          timeout=START_TIMEOUT)
+                    shown = [f"{k}={v}" for k, v in variables.items()] + ([f"Xft.dpi={dpi}"] if dpi else [])
+                    self.assertEqual((done.returncode, done.stderr.decode(errors="replace"), done.stdout),
+                                     (1, scale_line(shown, scale), b""), name)
 
 
 if __name__ == "__main__":

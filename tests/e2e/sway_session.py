@@ -184,9 +184,10 @@ class SwaySession(x_session.PrivateSession):
 
         return find(self.swaymsg("-t", "get_tree"))
 
-    def screenshot(self):
-        """The whole output as it is now."""
-        return Image.from_ppm(self.run(["grim", "-t", "ppm", "-"]))
+    def screenshot(self, output=None):
+        """The whole output as it is now (one of several by its name), in
+        its device pixels."""
+        return Image.from_ppm(self.run(["grim", "-t", "ppm", *(["-o", output] if output else []), "-"]))
 
     def key(self, *keys):
         """Types keys (xkb names, such as Tab, space, Return) into the

@@ -224,10 +224,13 @@ class XSession(PrivateSession):
 
     title_layout is openbox's: N the icon, L the caption, I, M and C the
     iconify, maximise and close buttons. openbox_rc names another openbox
-    configuration in place of openbox-rc.xml."""
+    configuration in place of openbox-rc.xml. screen is the screen's
+    (width, height)."""
 
-    def __init__(self, title_layout="NLIMC", openbox_rc=_OPENBOX_RC, caller_bus=False):
+    def __init__(self, title_layout="NLIMC", openbox_rc=_OPENBOX_RC, caller_bus=False,
+                 screen=(SCREEN_WIDTH, SCREEN_HEIGHT)):
         self.title_layout = title_layout
+        self.screen = screen
         self.openbox_rc = openbox_rc
         super().__init__("pelora-e2e-", caller_bus)
 
@@ -260,7 +263,7 @@ class XSession(PrivateSession):
                     # so the readiness probe's own disconnect would race
                     # the window manager's connect.
                     ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
-                     "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24"],
+                     "-screen", "0", f"{self.screen[0]}x{self.screen[1]}x24"],
                     pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log)
             self._procs.append(self.xvfb)
             os.close(write_end)

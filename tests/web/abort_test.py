@@ -95,6 +95,7 @@ class BoundTest(PageCase):
         face = colour(self.js("return getComputedStyle(document.querySelector('.pelora-client')).backgroundColor"))
         for width, height in self.ROWS:
             with self.subTest(f"{width} x {height}"):
+                self.load()  # the test pattern again, so that Render changes the picture
                 self.js("Object.assign(document.querySelector('.pelora-client').style,"
                         " {width: arguments[0] + 'px', height: arguments[1] + 'px'})", width, height)
                 bound = (min(width, MAX_SIDE), min(height, MAX_SIDE, MAX_AREA // min(width, MAX_SIDE)))

@@ -63,18 +63,22 @@ class StaticServer:
 
 class Browser:
     """Headless Chromium at a device pixel ratio, in a language (a tag such
-    as "en-US", what the browser tells pages), with its own profile."""
+    as "en-US", what the browser tells pages), with its own profile and any
+    further switches in `args`; with `display_env`, the environment of a
+    display session (DISPLAY and the like), a real window on that display
+    instead."""
 
-    def __init__(self, ratio, language, width=1000, height=800, before_load=None):
+    def __init__(self, ratio, language, width=1000, height=800, before_load=None, args=(), display_env=None):
         self.ratio = ratio
         self.profile = tempfile.mkdtemp(prefix="pelora-web-chromium-")
         options = webdriver.ChromeOptions()
         options.binary_location = CHROMIUM
-        for arg in ("--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+        headless = () if display_env else ("--headless=new",)
+        for arg in (*headless, "--no-sandbox", "--disable-gpu", "--no-first-run",
                     "--disable-background-networking", "--disable-component-update",
                     f"--force-device-scale-factor={ratio}", f"--window-size={width},{height}",
                     f"--user-data-dir={self.profile}", "--force-renderer-accessibility",
-                    "--autoplay-policy=no-user-gesture-required", f"--lang={language}"):
+                    "--autoplay-policy=no-user-gesture-required", f"--lang={language}", *args):
             options.add_argument(arg)
         # The user's languages, first the one navigator.language gives.
         options.add_experimental_option("prefs", {"intl.accept_languages": language})
@@ -86,7 +90,7 @@ class Browser:
         runtime = os.path.join(self.profile, "runtime")
         for folder in (home, runtime):
             os.mkdir(folder, 0o700)
-        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+        env = dict(display_env or os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                    XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_RUNTIME_DIR=runtime, TMPDIR=runtime)
         service = Service(CHROMEDRIVER, log_path=os.devnull, env=env)
         try:

@@ -198,7 +198,8 @@ class DeviceTest(DeviceCase):
         self.through_the_queue()
         self.js("window.peloraPuts = []")
         self.tap(self.button(RENDER))
-        wait_until(lambda: self.live_news()[:1] == [self.strings[IDS_PICTURE_SCENE]], "the render by a tap")
+        wait_until(lambda: self.live_news()[:1] and self.live_news()[0].startswith(self.strings[IDS_PICTURE_SCENE]),
+                   "the render by a tap")
         self.through_the_queue()
         canvas = self.js("const c = document.querySelector('.pelora-canvas'); return [c.width, c.height]")
         left, top, side = image_area(*canvas, round(self.ratio * DEFAULT_DPI))

@@ -5,6 +5,8 @@ the window menu, the About box, every way of ending, a resize and a zoom
 change, and what the accessibility tree says. No test may leave a message
 in the console above the informational level."""
 
+import base64
+import collections
 import os
 import re
 import subprocess
@@ -20,8 +22,8 @@ from display import FONT_BASE_UNITS, control_rect, dialog_client, image_area
 from image import Image, scaled_view
 from pelora_facts import (ABOUT_BOX, DEFAULT_DPI, IDCANCEL, IDC_RENDER, IDOK, IDS_ABOUTBOX, IDS_APPICON_NAME,
                           IDS_PICTURE_PATTERN, IDS_PICTURE_PATTERN_DESCRIPTION, IDS_PICTURE_SCENE,
-                          IDS_PICTURE_SCENE_DESCRIPTION, IDS_PICTURE_SIZE, IMAGE_SIZE, RENDER_DIALOG, STRINGS,
-                          STRINGS_EN)
+                          IDS_PICTURE_SCENE_DESCRIPTION, IDS_PICTURE_SIZE, IDS_SPOKEN_ABOUT_MENU, IDS_SPOKEN_ABOUT_TITLE,
+                          IDS_SPOKEN_CANCEL, IDS_SPOKEN_CLOSE, IMAGE_SIZE, RENDER_DIALOG, STRINGS, STRINGS_EN)
 
 WEB_DIR = os.environ["PELORA_WEB_DIR"]
 RENDER_TOOL = os.environ["PELORA_RENDER_TOOL"]   # the native pelora-render
@@ -89,6 +91,7 @@ def colour(css):
 
 class PageCase(unittest.TestCase):
     before_load = COUNT_TONES
+    browser_args = ()
     # The browser's language, the string table a user of it reads, and the
     # page's language and own button after the end.
     language, strings, page_language, restart = "en-US", STRINGS_EN, "en", "Start it again"
@@ -104,7 +107,7 @@ class PageCase(unittest.TestCase):
         cls.server.__exit__(None, None, None)
 
     def setUp(self):
-        self.browser = Browser(RATIO, self.language, before_load=self.before_load)
+        self.browser = Browser(RATIO, self.language, before_load=self.before_load, args=self.browser_args)
         self.addCleanup(self.browser.close)
         self.load()
 
@@ -209,12 +212,15 @@ class PageCase(unittest.TestCase):
                        " !document.querySelector('.pelora-window')")
 
     def live_news(self):
-        """The live region's paragraphs."""
-        return self.js("return [...document.querySelector('[aria-live]').children].map(p => p.textContent)")
+        """The live region's one notice, [its text]; [] when it is empty."""
+        return self.js("""
+            const region = document.querySelector('[aria-live]');
+            if (region.children.length > 1) return ['more than one notice'];
+            return region.firstElementChild ? [region.firstElementChild.textContent] : [];""")
 
     def render(self):
         self.button(RENDER).click()
-        wait_until(lambda: self.live_news()[:1] == [self.strings[IDS_PICTURE_SCENE]],
+        wait_until(lambda: self.live_news()[:1] and self.live_news()[0].startswith(self.strings[IDS_PICTURE_SCENE]),
                    "the live region's news of the render")
 
     def check_pattern_then_render(self):
@@ -243,13 +249,13 @@ class PageCase(unittest.TestCase):
         side = self.assert_picture(self.scene, "the render")
         news = [self.strings[IDS_PICTURE_SCENE], self.description(IDS_PICTURE_SCENE_DESCRIPTION, side)]
         self.assertEqual(self.picture_node(), tuple(news))
-        self.assertEqual(self.live_news(), news, "the news: the new name, then the description")
-        wait_until(lambda: self.live_texts() == news, "the live region in the tree")
-        # A second Render shows nothing new: no news, no change of the old.
-        self.js("document.querySelector('[aria-live] p').id = 'pelora-first-news'")
+        self.assertEqual(self.live_news(), [" ".join(news)], "the news: the new name, then the description")
+        wait_until(lambda: self.live_texts() == [" ".join(news)], "the live region in the tree")
+        # A second Render shows nothing new: no news (the click has emptied
+        # the region, what it said having been heard).
         self.button(RENDER).click()
         wait_until(lambda: len(self.js("return window.peloraPuts")) == 2, "the second render on the canvas")
-        self.assertEqual(self.js("return document.querySelector('[aria-live] p').id"), "pelora-first-news")
+        self.assertEqual(self.live_news(), [], "no news of the same picture")
         # No favicon.ico asked for, or it would be a 404 in the console.
         self.assertTrue(self.js("return document.querySelector('link[rel=icon]').href.endsWith('pelora.svg')"))
 
@@ -322,7 +328,7 @@ class EndingTest(PageCase):
 class WindowMenuTest(PageCase):
     def menu_items(self):
         return self.js("const m = document.querySelector('[role=menu]'); return m &&"
-                       " [...m.children].map(i => i.getAttribute('role') === 'separator' ? '-' : i.textContent)")
+                       " [...m.querySelectorAll('[role]')].map(i => i.getAttribute('role') === 'separator' ? '-' : i.textContent)")
 
     def about_open(self):
         return self.js("const d = [...document.querySelectorAll('[role=dialog]')].find(d =>"
@@ -396,8 +402,8 @@ class WindowMenuTest(PageCase):
 class ResizeTest(PageCase):
     def test_resize_then_zoom(self):
         self.render()
-        # A new size is no news: the live region keeps what Render put there.
-        self.js("document.querySelector('[aria-live] p').id = 'pelora-render-news'")
+        # A new size is no news: the live region, emptied by the press on
+        # the grip, stays empty.
         before = self.js("return [document.querySelector('.pelora-canvas').width,"
                          " document.querySelector('.pelora-canvas').height]")
         # The grip at the bottom right dragged up and left by the mouse.
@@ -427,7 +433,152 @@ class ResizeTest(PageCase):
         self.settle(zoom)
         side = self.assert_picture(self.scene, "the render after a zoom change", zoom)
         self.assertEqual(self.picture_node()[1], self.description(IDS_PICTURE_SCENE_DESCRIPTION, side))
-        self.assertEqual(self.js("return document.querySelector('[aria-live] p').id"), "pelora-render-news")
+        self.assertEqual(self.live_news(), [])
+
+class SpeechTest(PageCase):
+    """What a screen reader finds of the captions written in Japanese, the
+    About box and the announcements, in the accessibility tree."""
+
+    def ax_nodes(self, role):
+        return [n for n in self.browser.ax_tree() if n.get("role", {}).get("value") == role and not n.get("ignored")]
+
+    @staticmethod
+    def said(node):
+        return node.get("name", {}).get("value", ""), node.get("description", {}).get("value", "")
+
+    def expected(self, spoken, caption):
+        """The name and description the string table gives a caption in the
+        page's language: in English the caption and its English words, in
+        Japanese the spaced words in the caption's place, if any."""
+        if self.page_language == "ja":
+            return STRINGS.get(spoken) or caption, ""
+        return caption, STRINGS_EN[spoken]
+
+    def test_captions_about_box_and_announcements_as_the_desktop_says_them(self):
+        self.check_captions_about_box_and_announcements()
+
+    def check_captions_about_box_and_announcements(self):
+        buttons = {self.said(b)[0]: self.said(b) for b in self.ax_nodes("button")}
+        self.assertEqual(buttons[CANCEL], self.expected(IDS_SPOKEN_CANCEL, CANCEL))
+        self.assertEqual(buttons[RENDER], (RENDER, ""))
+        # The captions marked with their language where it is not the page's.
+        langs = self.js("return [...document.querySelectorAll('.pelora-button')].map(b => b.lang)")
+        self.assertEqual(langs, ["en", "", "en"] if self.page_language == "ja" else ["", "ja", ""])
+
+        # Render by the keyboard: one notice, name then description, read as
+        # a whole; the next key empties it.
+        self.keys(Keys.TAB, Keys.TAB, " ")
+        wait_until(lambda: self.live_news(), "the news of the render")
+        side = image_area(*self.js("const c = document.querySelector('.pelora-canvas'); return [c.width, c.height]"),
+                          round(RATIO * DEFAULT_DPI))[2]
+        news = [self.strings[IDS_PICTURE_SCENE], self.description(IDS_PICTURE_SCENE_DESCRIPTION, side)]
+        self.assertEqual(self.live_news(), [" ".join(news)], "one notice: the name, then the description")
+        self.assertEqual(self.js("return document.querySelector('[aria-live]').getAttribute('aria-atomic')"), "true")
+        wait_until(lambda: self.live_texts() == [" ".join(news)], "the notice in the tree")
+        # In browse mode the description is found once: in the notice, and
+        # once that is emptied by the next key, only as the picture's.
+        texts = [self.said(n)[0] for n in self.ax_nodes("StaticText")]
+        self.assertEqual(len([t for t in texts if news[1] in t]), 1, "the notice's text, nowhere else")
+        self.assertEqual(self.picture_node(), tuple(news))
+        self.keys(Keys.TAB)
+        wait_until(lambda: self.live_news() == [], "the notice emptied by the next key")
+        self.assertFalse([n for n in self.ax_nodes("StaticText") if news[1] in self.said(n)[0]])
+        self.assertEqual(self.picture_node(), tuple(news))
+
+        # The window menu's items from the keyboard.
+        ActionChains(self.browser.driver).key_down(Keys.SHIFT).send_keys(Keys.F10).key_up(Keys.SHIFT).perform()
+        items = wait_until(lambda: [self.said(n) for n in self.ax_nodes("menuitem")], "the menu in the tree")
+        about_item = STRINGS[IDS_ABOUTBOX].replace("&", "")
+        self.assertEqual(items, [self.expected(IDS_SPOKEN_CLOSE, "閉じる(C)"),
+                                 self.expected(IDS_SPOKEN_ABOUT_MENU, about_item)])
+
+        # The About box: its title's words and its text lines describe it,
+        # read as it opens; closing it announces nothing.
+        self.keys(Keys.ARROW_DOWN, Keys.ENTER)
+        title = ABOUT_BOX.caption
+        name, description = self.expected(IDS_SPOKEN_ABOUT_TITLE, title)
+        lines = [c.text for c in ABOUT_BOX.controls if c.kind == "text"]
+        dialog = wait_until(lambda: next((self.said(d) for d in self.ax_nodes("dialog") if self.said(d)[0] == name),
+                                         None), "the About box in the tree")
+        self.assertEqual(dialog, (name, " ".join(([description] if description else []) + lines)))
+        self.assertEqual(self.live_news(), [" ".join(([description] if description else []) + lines)],
+                         "its description announced as it opens")
+        self.assertEqual(self.js("return document.querySelectorAll('.pelora-caption')[1].lang"),
+                         "" if self.page_language == "ja" else "ja")
+        self.keys(Keys.ENTER)
+        wait_until(lambda: self.js("return document.querySelectorAll('.pelora-window').length") == 1,
+                   "the About box closed")
+        self.assertEqual(self.live_news(), [], "nothing announced as the dialog comes back")
+        self.assertEqual(self.live_texts(), [])
+
+
+class JapaneseSpeechTest(SpeechTest):
+    language, strings, page_language, restart = JapaneseTest.language, STRINGS, "ja", JapaneseTest.restart
+
+    def test_captions_about_box_and_announcements_in_japanese(self):
+        self.check_captions_about_box_and_announcements()
+
+
+class ForcedColoursTest(PageCase):
+    """Under forced colours (Chromium's own high-contrast mode, which forces
+    the page's colours as a system theme would), the menu's current item
+    stands out from the others in the screen's own pixels, the separator is
+    drawn, and the client area takes the system's window colour."""
+    browser_args = ("--force-high-contrast",)
+
+    def screen(self):
+        """The page's pixels on the screen as an Image, in device pixels."""
+        shot = self.browser.driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png"})["data"]
+        width, height, data = self.js("""
+            const image = new Image();
+            image.src = 'data:image/png;base64,' + arguments[0];
+            return image.decode().then(() => {
+              const context = new OffscreenCanvas(image.width, image.height).getContext('2d');
+              context.drawImage(image, 0, 0);
+              const rgba = context.getImageData(0, 0, image.width, image.height).data;
+              let text = '';
+              for (let i = 0; i < rgba.length; i += 4) text += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
+              return [image.width, image.height, btoa(text)];
+            });""", shot)
+        return Image(width, height, base64.b64decode(data))
+
+    def colours_in(self, screen, rect):
+        """How many pixels of each colour the rectangle (CSS pixels) holds."""
+        ratio = self.js("return devicePixelRatio")
+        left, top, right, bottom = (round(v * ratio) for v in rect)
+        return collections.Counter(screen.pixel(x, y) for y in range(top, bottom) for x in range(left, right))
+
+    def test_current_menu_item_separator_and_client_area(self):
+        self.assertTrue(self.js("return matchMedia('(forced-colors: active)').matches"), "forced colours")
+        # The system's window colour, as an element of the test's own gives it.
+        window = colour(self.js("""
+            const probe = document.createElement('div');
+            probe.style.background = 'Canvas';
+            document.body.append(probe);
+            const c = getComputedStyle(probe).backgroundColor;
+            probe.remove();
+            return c;"""))
+        self.assertNotEqual(window, (0xF0, 0xF0, 0xF0), "a system colour unlike the dialog face")
+        wait_until(lambda: self.browser.canvas_pixels()[2][:3] == bytes(window), "the client area in the window colour")
+
+        ActionChains(self.browser.driver).key_down(Keys.SHIFT).send_keys(Keys.F10).key_up(Keys.SHIFT).perform()
+        wait_until(lambda: self.js("return document.activeElement.getAttribute('role') === 'menuitem'"),
+                   "the menu with its first item current")
+        current, other, separator, menu = self.js("""
+            const box = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
+            const [current, other] = document.querySelectorAll('[role=menuitem]');
+            return [current, other, document.querySelector('[role=separator]'), document.querySelector('[role=menu]')]
+                .map(box);""")
+        screen = self.screen()
+        background = self.colours_in(screen, [menu[0] + 1, menu[1] + 1, menu[0] + 2, menu[1] + 2]).most_common(1)[0][0]
+        current_fill = self.colours_in(screen, current).most_common(1)[0][0]
+        other_fill = self.colours_in(screen, other).most_common(1)[0][0]
+        self.assertEqual(other_fill, background, "another item on the menu's own background")
+        self.assertNotEqual(current_fill, background, "the current item filled in a colour of its own")
+        # The separator's own line, between the items.
+        line = self.colours_in(screen, [separator[0] + 2, separator[1] - 1, separator[2] - 2, separator[3] + 1])
+        self.assertTrue(set(line) - {background}, "the separator drawn")
+
 
 class WithoutSimdTest(PageCase):
     before_load = NO_SIMD

@@ -430,6 +430,33 @@ TEST_F(Win32Accessible, TheTextsAreInTheUsersLanguageAndTheAboutIconIsNamed) {
   });
 }
 
+// A control whose caption is Japanese carries what a screen reader is to
+// say of it: the English words as its description for a listener of any
+// other language. An annotation of the system's, read back as the icon's
+// name is, where the system gives the control's object.
+TEST_F(Win32Accessible, TheCancelButtonIsDescribedInTheUsersLanguage) {
+  const unsigned language =
+      PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? kLanguageJapanese : kLanguageEnglish;
+  const core::CaptionSpeech speech = core::SpeechOfCaption("ｷｬﾝｾﾙ");
+  EXPECT_EQ(speech.description, language == kLanguageJapanese ? "" : FindString(IDS_SPOKEN_CANCEL, kLanguageEnglish));
+  CRenderDlg dlg;
+  Driver().Run(dlg, [&](CDialogBase& d) {
+    HWND cancel = GetDlgItem(WindowHandle(d), kIdCancel);
+    ASSERT_NE(cancel, nullptr);
+    IAccessible* object = nullptr;
+    const HRESULT hr = AccessibleObjectFromWindow(cancel, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                                  reinterpret_cast<void**>(&object));
+    if (SUCCEEDED(hr) && object) {
+      EXPECT_EQ(Get(*object, &IAccessible::get_accName, CHILDID_SELF).text, "ｷｬﾝｾﾙ");
+      EXPECT_EQ(Get(*object, &IAccessible::get_accDescription, CHILDID_SELF).text, speech.description);
+      object->Release();
+    } else {
+      EXPECT_EQ(hr, E_NOINTERFACE) << "no accessible object for a reason other than Wine's";
+    }
+    Driver().Click(d, kIdOk);
+  });
+}
+
 TEST_F(Win32Accessible, AnObjectKeptPastTheWindowAnswersDisconnected) {
   IAccessible* kept = nullptr;
   CRenderDlg dlg;

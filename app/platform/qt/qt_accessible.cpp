@@ -1,6 +1,10 @@
 #include "qt_accessible.h"
 
+#include <QAction>
+#include <QMenu>
+
 #include "qt_dialog.h"
+#include "qt_menu_item_accessible.h"
 
 namespace {
 
@@ -8,6 +12,14 @@ QAccessibleInterface* DialogAccessibleFactory(const QString&, QObject* object) {
   // Asked for each class of the object from the most derived up, so this
   // one is seen before Qt's own factory answers for QDialog.
   if (auto* dialog = dynamic_cast<CQtDialog*>(object)) return new CQtDialogAccessible(dialog);
+  // Qt's menus ask for their items' objects here before making their own;
+  // the program's only menus are the window menus, whose items it makes
+  // with the menu as their parent.
+  if (auto* action = qobject_cast<QAction*>(object)) {
+    if (auto* menu = qobject_cast<QMenu*>(action->parent()); menu && !action->isSeparator()) {
+      return new CQtMenuItemAccessible(menu, action);
+    }
+  }
   return nullptr;
 }
 

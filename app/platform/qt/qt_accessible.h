@@ -10,10 +10,13 @@
 #include <QAccessibleWidget>
 #include <QPointer>
 
+#include "qt_leaf_accessible.h"
+
 class CQtDialog;
 
 // Has Qt make every CQtDialog's accessible object here; once per process,
 // before the first one is asked for (later calls do nothing).
+// The window menus' items are made here too (CQtMenuItemAccessible).
 void InstallDialogAccessibleFactory();
 
 // The dialog's accessible object: Qt's for a dialog, its children the
@@ -53,18 +56,13 @@ class CQtDialogAccessible final : public QAccessibleWidget {
 
 // An element of the dialog's accessible object that is no widget: a leaf,
 // its parent the dialog's object.
-class CQtDialogElement : public QAccessibleInterface {
+class CQtDialogElement : public CQtLeafAccessible {
  public:
   explicit CQtDialogElement(CQtDialog* dialog) : m_pDialog(dialog) {}
 
   QObject* object() const override { return nullptr; }
   QWindow* window() const override;
   QAccessibleInterface* parent() const override;
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-  void setText(QAccessible::Text, const QString&) override {}
 
  protected:
   QPointer<CQtDialog> m_pDialog;

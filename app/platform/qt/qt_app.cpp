@@ -11,6 +11,7 @@
 #include "qt_app.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "out_of_memory.h"
 #include "platform/native_window.h"
 #include "qt_session_bus.h"
+#include "qt_scale_settings.h"
 #include "qt_startup.h"
 #include "resources.h"
 
@@ -77,9 +79,16 @@ int native::Run(int argc, char** argv, const std::function<bool()>& start) {
     return 1;
   }
   std::fputs(AvoidBusesThatDoNotAnswer().c_str(), stderr);
+  // Qt's accessibility bridge gives QLocale()'s name as the locale of the
+  // program's texts: the language they are in for this user.
+  QLocale::setDefault(QLocale(QString::fromLatin1(core::LanguageTag(UserLanguage()))));
   const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
   CQtApplication app(qtArgc, qtArgv);
   qInstallMessageHandler(previous);
+  if (const QString unusable = UnusableScreenScale(); !unusable.isEmpty()) {
+    std::fputs((QStringLiteral("pelora: cannot use ") + unusable + u'\n').toStdString().c_str(), stderr);
+    return 1;
+  }
   std::fputs(AvoidAnAccessibilityServiceThatDoesNotAnswer().c_str(), stderr);
 
   if (start()) app.exec();
@@ -87,7 +96,7 @@ int native::Run(int argc, char** argv, const std::function<bool()>& start) {
 }
 
 unsigned native::UserLanguage() {
-  return core::LanguageOfLocaleVariables(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+  return core::LanguageOfEnvironment([](const char* name) -> const char* { return std::getenv(name); });
 }
 
 void native::Beep() {

@@ -9,10 +9,12 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QTransform>
 #include <QWindow>
 #include <cmath>
 #include <qpa/qplatformbackingstore.h>
+#include <qpa/qplatformscreen.h>
 #include <qpa/qplatformwindow.h>
 
 #include "qt_accessible.h"
@@ -24,6 +26,7 @@ CQtDialog::CQtDialog(CModalEvents& events, const DialogTemplate& tpl, QWidget* o
       m_events(events),
       m_windowMenu(this, [this](unsigned id) { m_events.OnSysCommand(id, 0); }) {
   setWindowTitle(QString::fromUtf8(tpl.caption.data(), static_cast<qsizetype>(tpl.caption.size())));
+  SetCaptionSpeech(this, tpl.caption);
 
   setFont(DialogFont(tpl));
   const DialogUnits units = MeasureDialogUnits(font(), logicalDpiY());
@@ -58,7 +61,45 @@ void CQtDialog::CreateControls(const DialogTemplate& tpl, const DialogUnits& uni
 
 void CQtDialog::Run(bool focusFirst) {
   if (focusFirst && m_pFirstTabStop) m_pFirstTabStop->setFocus(Qt::TabFocusReason);
-  if (!m_bEnded) exec();
+  // Again after RemakeWindow(), whose hide() ends the loop.
+  while (!m_bEnded) {
+    m_bRemade = false;
+    exec();
+    if (!m_bRemade) break;
+  }
+}
+
+bool CQtDialog::ScaleOutdated() const {
+  const QPlatformWindow* platform = PlatformWindow();
+  const QScreen* on = screen();
+  return platform && on && on->handle() && platform->devicePixelRatio() != on->handle()->devicePixelRatio();
+}
+
+void CQtDialog::FollowScreen(QScreen* on) {
+  disconnect(m_screenChange);
+  if (!on) return;
+  m_screenChange = connect(on, &QScreen::geometryChanged, this, [this] {
+    // Queued: the window learns of the screen's new scale after the screen.
+    QMetaObject::invokeMethod(this, [this] { RemakeWindow(); }, Qt::QueuedConnection);
+  });
+}
+
+void CQtDialog::RemakeWindow() {
+  if (m_bEnded || !ScaleOutdated()) return;
+  // Not under a menu or a dialog of its own, whose loops run inside this
+  // one's: tried again when the window is active again (eventFilter()).
+  if (QApplication::activePopupWidget() || QApplication::activeModalWidget() != this) return;
+  // Once for each scale the screen takes: where a platform's new window
+  // still has another scale, it stays so rather than being made for ever.
+  const qreal target = screen()->handle()->devicePixelRatio();
+  if (target == m_remadeForRatio) return;
+  m_remadeForRatio = target;
+  QWidget* focus = focusWidget();
+  m_bRemade = true;
+  hide();
+  destroy();
+  // exec() shows it again, made anew at the screen's scale.
+  if (focus) focus->setFocus();
 }
 
 void CQtDialog::EndModal(int code) {
@@ -117,12 +158,18 @@ void CQtDialog::FollowDeviceSize() {
   QBackingStore* store = backingStore();
   const QPlatformWindow* platform = PlatformWindow();
   if (store && store->handle() && platform) {
+    // Also when only the scale has changed (the output's own, on Wayland):
+    // the store's buffer is made at the scale it is resized at, and one of
+    // the old scale the compositor would stretch.
     const QSize native = platform->geometry().size();
-    if (store->size() != size() || store->size() != m_storeLogicalSize || native != m_storeNativeSize) {
+    const qreal ratio = platform->devicePixelRatio();
+    if (store->size() != size() || store->size() != m_storeLogicalSize || native != m_storeNativeSize ||
+        ratio != m_storeRatio) {
       if (store->size() != size()) store->resize(size());
       store->handle()->resize(native, QRegion());
       m_storeLogicalSize = store->size();
       m_storeNativeSize = native;
+      m_storeRatio = ratio;
       repaint = true;  // a new backing store holds nothing yet
     }
   }
@@ -229,6 +276,11 @@ void CQtDialog::contextMenuEvent(QContextMenuEvent* e) {
 bool CQtDialog::eventFilter(QObject* watched, QEvent* e) {
   if (watched == windowHandle()) {
     if (e->type() == QEvent::Expose) FollowDeviceSize();
+    // Active again after a menu or a dialog of its own: a new scale left
+    // for then (RemakeWindow()) is followed now.
+    if (e->type() == QEvent::FocusIn && ScaleOutdated()) {
+      QMetaObject::invokeMethod(this, [this] { RemakeWindow(); }, Qt::QueuedConnection);
+    }
     return false;
   }
   if (e->type() == QEvent::ContextMenu &&
@@ -246,6 +298,9 @@ void CQtDialog::OpenWindowMenu(QPoint globalPos, bool fromKeyboard) {
 QPoint CQtDialog::ClientOrigin() const { return mapToGlobal(QPoint(0, 0)); }
 
 void CQtDialog::paintEvent(QPaintEvent* e) {
+  if (ScaleOutdated()) {
+    QMetaObject::invokeMethod(this, [this] { RemakeWindow(); }, Qt::QueuedConnection);
+  }
   // A new device pixel ratio (the window moved to another screen) is a new
   // surface, as a new size is.
   m_surface.Resize(DeviceSize(), Background());
@@ -257,6 +312,9 @@ void CQtDialog::paintEvent(QPaintEvent* e) {
   if (!m_bPresentOnly && !UnderControls(e->region())) m_events.OnPaint();
   {
     QPainter painter(this);
+    // A window past the largest surface, or one the system had no memory
+    // for: the surface covers its top left, the background the rest.
+    if (m_surface.Size() != DeviceSize()) painter.fillRect(rect(), Background());
     m_surface.PresentTo(painter, devicePixelRatioF());
   }
   // Presenting the square alone leaves the edges, which lie in the margins.
@@ -292,7 +350,13 @@ void CQtDialog::resizeEvent(QResizeEvent* e) {
 void CQtDialog::showEvent(QShowEvent* e) {
   // The window's own resizes reach the widget only where they change its
   // logical size; each is exposed, and seen there.
-  if (QWindow* window = windowHandle()) window->installEventFilter(this);
+  if (QWindow* window = windowHandle()) {
+    window->installEventFilter(this);
+    // A screen's scale can change with no event to the window (an
+    // output's own, on Wayland); its logical size changes with it.
+    FollowScreen(window->screen());
+    connect(window, &QWindow::screenChanged, this, &CQtDialog::FollowScreen, Qt::UniqueConnection);
+  }
   FollowDeviceSize();
   // Not QDialog's, which would centre the window itself: where a window
   // first appears is the window manager's choice.

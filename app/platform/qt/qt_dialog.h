@@ -12,6 +12,7 @@
 #include "resources.h"
 
 class QPlatformWindow;
+class QScreen;
 
 class CQtDialog final : public QDialog, public CNativeWindow {
  public:
@@ -65,6 +66,16 @@ class CQtDialog final : public QDialog, public CNativeWindow {
   // The surface and the window's backing store at DeviceSize(), and the
   // whole window repainted when that has changed.
   void FollowDeviceSize();
+  // Whether the window's buffers are made at another scale than its
+  // screen's: Qt 6.4's Wayland windows keep the output's scale they were
+  // mapped at when that output's scale changes, and the compositor then
+  // stretches them.
+  bool ScaleOutdated() const;
+  // The native window made again, which takes the screen's scale: hidden,
+  // destroyed, and shown again by Run()'s loop.
+  void RemakeWindow();
+  // Watches that screen for a change of scale.
+  void FollowScreen(QScreen* on);
   // Puts on the screen the device pixels at the window's right and bottom
   // edges that Qt's painting in logical pixels leaves out.
   void PresentEdge();
@@ -81,10 +92,14 @@ class CQtDialog final : public QDialog, public CNativeWindow {
   // The backing store's sizes as FollowDeviceSize() last made it.
   QSize m_storeLogicalSize;
   QSize m_storeNativeSize;
+  qreal m_storeRatio = 0;
   CQtWindowMenu m_windowMenu;
   QWidget* m_pFirstTabStop = nullptr;
   IconHandle m_hIconBig = nullptr;
   IconHandle m_hIconSmall = nullptr;
   bool m_bPresentOnly = false;
   bool m_bEnded = false;
+  QMetaObject::Connection m_screenChange;  // to the window's screen's geometryChanged
+  bool m_bRemade = false;  // RemakeWindow() ended exec() to show the window again
+  qreal m_remadeForRatio = 0;  // the screen's scale RemakeWindow() last made the window for
 };

@@ -80,6 +80,12 @@ QPixmap IconPixmap(const IconResource& icon, qreal ratio) {
   return pixmap;
 }
 
+void SetCaptionSpeech(QWidget* widget, std::string_view caption) {
+  const core::CaptionSpeech speech = core::SpeechOfCaption(caption);
+  if (!speech.name.empty()) widget->setAccessibleName(FromUtf8(speech.name));
+  if (!speech.description.empty()) widget->setAccessibleDescription(FromUtf8(speech.description));
+}
+
 QWidget* CreateControl(const ControlTemplate& ctl, const DialogUnits& units, QWidget* parent) {
   QRect rect = ToPixels(units, ctl.x, ctl.y, ctl.cx, ctl.cy);
   QWidget* widget = nullptr;
@@ -93,6 +99,7 @@ QWidget* CreateControl(const ControlTemplate& ctl, const DialogUnits& units, QWi
       // The window menu belongs to the dialog's background; the buttons
       // swallow right clicks rather than pass them on.
       button->setContextMenuPolicy(Qt::PreventContextMenu);
+      SetCaptionSpeech(button, ctl.text);
       widget = button;
       break;
     }

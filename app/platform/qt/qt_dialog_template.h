@@ -50,6 +50,12 @@ Qt::WindowFlags DialogWindowFlags(unsigned style, bool owned);
 // icon control is the icon's size (IconPixmap at the parent's scale).
 QWidget* CreateControl(const ControlTemplate& ctl, const DialogUnits& units, QWidget* parent);
 
+// Gives a widget that shows `caption` (a window's title or a button's text,
+// "&" and all) what a screen reader is to say of it where the caption is
+// written in Japanese (core::SpeechOfCaption): an accessible description
+// beside the caption, or an accessible name in its place.
+void SetCaptionSpeech(QWidget* widget, std::string_view caption);
+
 // What an icon control shows at device-pixel ratio `ratio`: the icon's
 // 32 x 32 picture at 1 (and below), and at a larger ratio the picture of the
 // design with as many device pixels, not the 32 pixel one scaled up; either

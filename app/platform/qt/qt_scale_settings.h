@@ -6,20 +6,24 @@
 
 #include <QString>
 
-// The usable range of a scale factor. At half size the 9-point dialog
-// font is 6 pixels high, about the least that can be read; at eight times
-// the dialog is 4,568 pixels wide, wider than all but the largest screens.
-// Beyond these the window shrinks towards nothing (at 0 Qt maps none at
-// all, at 0.01 it is 6 x 4 pixels) or grows towards the 32,767 pixels an
-// X11 window ends at.
-constexpr double kMinScaleFactor = 0.5;
-constexpr double kMaxScaleFactor = 8.0;
+#include "platform/native_window.h"
 
 // Returns why the scale settings cannot be used, naming the first variable
 // that is wrong and its value ("QT_SCALE_FACTOR=0: a scale factor is a
 // number from 0.5 to 8"), or an empty string when every one can be. Read:
-// QT_SCALE_FACTOR (a number), QT_SCREEN_SCALE_FACTORS (factors separated
-// by ';', each alone or as SCREEN=FACTOR) and QT_FONT_DPI (a whole number
-// of dots per inch, the range above times 96). An unset or empty variable
-// is not a setting.
+// QT_SCALE_FACTOR and QT_SCREEN_SCALE_FACTORS (factors separated by ';',
+// each alone or as SCREEN=FACTOR), each factor from kMinScale to
+// kMaxScale, and QT_FONT_DPI (a whole number of dots per inch, that range
+// times 96). Beyond it the window shrinks towards nothing (at 0 Qt maps
+// none at all) or grows towards the 32,767 pixels an X11 window ends at.
+// An unset or empty variable is not a setting.
 QString UnusableScaleSetting();
+
+// After the toolkit has started, with its screens: why the scale of a
+// screen cannot be used, when one lies outside kMinScale to kMaxScale
+// although each setting alone is usable (QT_SCALE_FACTOR times a screen's
+// factor, QT_FONT_DPI with a factor, Xft.dpi, which no check above reads).
+// The line names the settings that make it and their values
+// ("Xft.dpi=10000: the scale 104.17 it gives is not from 0.5 to 8"); empty
+// when every screen's scale is usable.
+QString UnusableScreenScale();

@@ -21,10 +21,10 @@ const PeloraPage = (() => {
   // The page's own few texts, in the languages of the program's string
   // table; the program's texts come from the program.
   const kPageTexts = {
-    ja: { ended: "Pelora は終了しました。", restart: "もう一度起動する", close: "閉じる",
+    ja: { ended: "Pelora は終了しました。", restart: "もう一度起動する",
           outOfMemory: (w, h) => `${w} × ${h} ピクセルのウィンドウに要るメモリが足りませんでした。`,
           fault: (what) => `エラーで止まりました: ${what}` },
-    en: { ended: "Pelora has ended.", restart: "Start it again", close: "Close",
+    en: { ended: "Pelora has ended.", restart: "Start it again",
           outOfMemory: (w, h) => `There was not enough memory for a window of ${w} × ${h} pixels.`,
           fault: (what) => `It stopped on an error: ${what}` },
   };
@@ -105,7 +105,7 @@ const PeloraPage = (() => {
     box.hidden = true;
     box.tabIndex = -1;
     const w = { id, box, owner: ownerWindow, style, controls: [], picture: null, menu: null,
-                size: [0, 0, kDefaultDpi], pictureState: "" };
+                size: [0, 0, kDefaultDpi], pictureState: "", texts: 0, menuSpeech: new Map() };
 
     if (style & kDlgCaption) {
       const bar = document.createElement("div");
@@ -121,7 +121,11 @@ const PeloraPage = (() => {
         close.className = "pelora-close";
         close.tabIndex = -1;
         close.textContent = "×";
-        close.setAttribute("aria-label", pageTexts.close);
+        // The frame's close box, for the mouse: the window menu's Close is
+        // the keyboard's and a screen reader's, as on the desktop, where the
+        // frame is the window manager's. Hidden, a screen reader's reading
+        // of the page never stops on it and leaves the focus there.
+        close.setAttribute("aria-hidden", "true");
         close.addEventListener("click", () => post(kSysCommand, id, kSysClose));
         bar.append(close);
       }
@@ -142,16 +146,15 @@ const PeloraPage = (() => {
     picture.className = "pelora-picture";
     picture.setAttribute("role", "img");
     picture.hidden = true;
+    // Out of the reading order, so that browse mode finds the description
+    // once, as the picture's.
     const description = document.createElement("span");
     description.id = `pelora-picture-description-${id}`;
-    description.className = "pelora-hidden";
+    description.hidden = true;
     picture.setAttribute("aria-describedby", description.id);
-    const live = document.createElement("div");
-    live.className = "pelora-hidden";
-    live.setAttribute("aria-live", "polite");
-    client.append(picture, description, live);
+    client.append(picture, description);
     box.append(client);
-    Object.assign(w, { client, canvas, context: canvas.getContext("2d"), picture, description, live });
+    Object.assign(w, { client, canvas, context: canvas.getContext("2d"), picture, description });
 
     // The device pixels of the client area, which the canvas covers; the
     // first size once shown, then every change of size or ratio.
@@ -164,6 +167,9 @@ const PeloraPage = (() => {
     watchRatio(w);
 
     box.addEventListener("keydown", (e) => keyDown(w, e));
+    // The user moves on: what was announced has been heard.
+    box.addEventListener("keydown", quiet, true);
+    box.addEventListener("mousedown", quiet, true);
     // A press on the client area's background (the canvas) leaves the focus
     // where it is, as on a dialog's own background. The resize grip is the
     // client element's own, and its drag the browser's.
@@ -265,6 +271,9 @@ const PeloraPage = (() => {
       element = document.createElement("div");
       element.className = "pelora-text";
       if (style & kCtlNoPrefix) element.textContent = text; else labelWithKey(element, text);
+      // The dialog is described by its texts, read as it opens.
+      element.id = `pelora-text-${id}-${++w.texts}`;
+      addIdref(w.box, "aria-describedby", element.id);
     }
     Object.assign(element.style, { left: `${left}px`, top: `${top}px`, width: `${width}px`, height: `${height}px` });
     w.client.append(element);
@@ -273,6 +282,7 @@ const PeloraPage = (() => {
   function show(id, focusFirst) {
     const w = windows.get(id);
     if (w.owner) {
+      quiet();
       w.owner.lastFocus = document.activeElement;
       w.owner.box.inert = true;
     }
@@ -282,6 +292,13 @@ const PeloraPage = (() => {
     w.observer.observe(w.client, { box: "device-pixel-content-box" });
     const first = w.controls.find((c) => c.element.tabIndex >= 0);
     if (focusFirst && first) first.element.focus(); else w.box.focus();
+    // What describes an owned dialog, read as it opens. (Orca tells of the
+    // dialog around the focus only when it comes from an element that is
+    // still there, and the window menu it was opened from has gone.)
+    if (w.owner) {
+      const ids = (w.box.getAttribute("aria-describedby") || "").split(" ").filter(Boolean);
+      announceLines(ids.map((i) => document.getElementById(i).textContent));
+    }
   }
 
   function close(id) {
@@ -292,6 +309,7 @@ const PeloraPage = (() => {
     PeloraFit.forget(w.box);
     w.box.remove();
     windows.delete(id);
+    quiet();
     if (w.owner) {
       w.owner.box.inert = false;
       // The owner's focus where it was.
@@ -322,17 +340,9 @@ const PeloraPage = (() => {
     w.description.textContent = description;
   }
 
-  // The picture's news, read out politely wherever the focus is: its new
-  // name, then its description.
-  function announce(id, name, description) {
-    const w = windows.get(id);
-    const line = (text) => {
-      const p = document.createElement("p");
-      p.textContent = text;
-      return p;
-    };
-    w.live.replaceChildren(line(name), line(description));
-  }
+  // The picture's news, read out politely wherever the focus is: one
+  // notice, its new name, then its description.
+  function announce(id, name, description) { announceLines([name, description]); }
 
   function keyDown(w, e) {
     if (w.menu) return;  // the menu's own keys
@@ -390,6 +400,8 @@ const PeloraPage = (() => {
       item.setAttribute("role", "menuitem");
       item.tabIndex = -1;
       const key = labelWithKey(item, line.slice(tab + 1));
+      const said = w.menuSpeech.get(command);
+      if (said) applySpeech(menu, item, item, said);
       item.addEventListener("click", () => choose(w, command));
       item.addEventListener("mousemove", () => item.focus());
       items.push({ item, command, key });
@@ -439,6 +451,95 @@ const PeloraPage = (() => {
     w.menu = null;
     if (refocus && w.lastFocus && w.lastFocus.isConnected) w.lastFocus.focus();
   }
+
+  // --- What a screen reader hears --------------------------------------------
+
+  const kSpeechCaption = 0, kSpeechControl = 1, kSpeechMenuItem = 2;
+
+  function addIdref(element, attribute, id) {
+    const ids = (element.getAttribute(attribute) || "").split(" ").filter(Boolean);
+    element.setAttribute(attribute, [...ids, id].join(" "));
+  }
+
+  // A text in the page's language, out of the reading order, that an
+  // element is named or described by (both read hidden elements).
+  let hiddenTexts = 0;
+  function hiddenText(container, text) {
+    const span = document.createElement("span");
+    span.id = `pelora-said-${++hiddenTexts}`;
+    span.hidden = true;
+    span.lang = document.documentElement.lang;
+    span.textContent = text;
+    container.append(span);
+    return span.id;
+  }
+
+  // `shown` shows a caption in language `said.lang`, marked so where it is
+  // not the page's; `element` is named `said.name` in the caption's place
+  // and described by `said.description`, where they are given.
+  function applySpeech(container, element, shown, said) {
+    if (said.lang !== document.documentElement.lang) shown.lang = said.lang;
+    if (said.name) element.setAttribute("aria-labelledby", hiddenText(container, said.name));
+    if (said.description) addIdref(element, "aria-describedby", hiddenText(container, said.description));
+  }
+
+  // What the program says of a caption: the window's (kSpeechCaption), a
+  // button's by its control id, or a window-menu item's by its command,
+  // the next time the menu opens.
+  function speech(id, kind, target, lang, name, description) {
+    const w = windows.get(id);
+    const said = { lang, name, description };
+    if (kind === kSpeechCaption) {
+      const title = document.getElementById(`pelora-caption-${id}`);
+      if (title) applySpeech(w.box, w.box, title, said);
+    } else if (kind === kSpeechControl) {
+      const control = w.controls.find((c) => c.control === target);
+      if (control) applySpeech(w.box, control.element, control.element, said);
+    } else if (kind === kSpeechMenuItem) {
+      w.menuSpeech.set(target, said);
+    }
+  }
+
+  // The page's one live region, read as a whole when it changes, outside
+  // every window (an owner behind a modal dialog is inert, out of the
+  // tree), and empty between announcements.
+  const announcer = document.createElement("div");
+  announcer.className = "pelora-hidden";
+  announcer.setAttribute("aria-live", "polite");
+  announcer.setAttribute("aria-atomic", "true");
+  document.addEventListener("DOMContentLoaded", () => document.body.append(announcer));
+
+  // One notice of these lines, in order, put in the region at once as one
+  // text: a screen reader reads it as one utterance (Orca keeps only the
+  // last of several texts added to a region at once).
+  function announceLines(lines) {
+    if (!lines.length) return;
+    const notice = document.createElement("p");
+    notice.textContent = lines.join(" ");
+    announcer.replaceChildren(notice);
+  }
+
+  // The live region emptied: what it said is not found again, by browse
+  // mode or when a window comes back from behind a modal one.
+  function quiet() { announcer.replaceChildren(); }
+
+  // --- Forced colours ---------------------------------------------------------
+
+  // The client area's background as a colour reference (0xBBGGRR): the
+  // dialog's face colour, under forced colours the system's window colour
+  // (the style sheet's Canvas), as the client element's computed style
+  // gives it.
+  function faceColour() {
+    const w = windows.values().next().value;
+    const probe = w ? w.client : document.body;
+    const rgb = getComputedStyle(probe).backgroundColor.match(/\d+/g) || ["240", "240", "240"];
+    return (Number(rgb[2]) << 16) | (Number(rgb[1]) << 8) | Number(rgb[0]);
+  }
+
+  // A change of forced colours has every window painted anew.
+  matchMedia("(forced-colors: active)").addEventListener("change", () => {
+    for (const w of windows.values()) post(kResize, w.id, w.size[0], w.size[1], w.size[2]);
+  });
 
   // --- The application's services ------------------------------------------
 
@@ -495,5 +596,5 @@ const PeloraPage = (() => {
   }
 
   return { setFontMetrics, nextEvent, measureFont, open, clientSize, addControl, show, close, present, setPicture, announce,
-           openMenu, beep, language, setLanguage, ended, outOfMemory, aborted, boundCanvas };
+           openMenu, beep, language, setLanguage, ended, outOfMemory, aborted, boundCanvas, speech, faceColour };
 })();

@@ -60,6 +60,34 @@ EM_ASYNC_JS(void, pelora_page_wait_event, (WebEvent* event), {
 });
 // clang-format on
 
+// --- What a screen reader is told of the captions, and forced colours ----------
+
+// clang-format off
+EM_JS(void, pelora_page_speech, (int id, int kind, int target, const char* lang, const char* name,
+                                 const char* description), {
+  Module.page.speech(id, kind, target, UTF8ToString(lang), UTF8ToString(name), UTF8ToString(description));
+});
+// The client area's background as the page's style gives it, a ColorRef
+// (0x00BBGGRR): the system's window colour under forced colours.
+EM_JS(int, pelora_page_face_colour, (), { return Module.page.faceColour(); });
+// clang-format on
+
+namespace {
+
+// What page.js's speech() is told of: a window's caption, a button (by its
+// control id), a window-menu item (by its command).
+enum SpeechTarget { kSpeechCaption = 0, kSpeechControl = 1, kSpeechMenuItem = 2 };
+
+// Tells the page the language `caption` is written in, and what a screen
+// reader is to say of it (core::SpeechOfCaption).
+void TellSpeech(int window, SpeechTarget kind, int target, std::string_view caption) {
+  const core::CaptionSpeech speech = core::SpeechOfCaption(caption);
+  pelora_page_speech(window, kind, target, core::LanguageTag(core::LanguageOfCaption(caption)), speech.name.c_str(),
+                     speech.description.c_str());
+}
+
+}  // namespace
+
 namespace {
 
 int g_nextId = 1;
@@ -91,6 +119,7 @@ CWebWindow::CWebWindow(const DialogTemplate& tpl, CModalEvents& events, CWebWind
   const Rect client = DialogUnitsToPixels(0, 0, tpl.cx, tpl.cy, baseX, baseY);
   pelora_page_open(m_nId, owner ? owner->m_nId : 0, std::string(tpl.caption).c_str(), static_cast<int>(tpl.style),
                    client.Width(), client.Height());
+  TellSpeech(m_nId, kSpeechCaption, 0, tpl.caption);
   // In template order, which is the page's tab order too.
   for (const ControlTemplate& ctl : tpl.controls) {
     const Rect r = DialogUnitsToPixels(ctl.x, ctl.y, ctl.cx, ctl.cy, baseX, baseY);
@@ -102,6 +131,7 @@ CWebWindow::CWebWindow(const DialogTemplate& tpl, CModalEvents& events, CWebWind
     pelora_page_add_control(m_nId, static_cast<int>(ctl.kind), ctl.id, text.c_str(), icon.data(),
                             static_cast<int>(icon.size()), r.left, r.top, r.Width(), r.Height(),
                             static_cast<int>(ctl.style));
+    if (!isIcon && ctl.kind != ControlKind::Text) TellSpeech(m_nId, kSpeechControl, ctl.id, ctl.text);
   }
   int size[3];
   pelora_page_client_size(m_nId, size);
@@ -211,7 +241,7 @@ void CWebWindow::Present(const Rect& area) {
 
 void CWebWindow::EraseBackground() {
   // The dialog's face colour, as the page's style gives it to the window.
-  std::fill(m_vBits.begin(), m_vBits.end(), CSurface::Word(0xF0F0F0));
+  std::fill(m_vBits.begin(), m_vBits.end(), CSurface::Word(static_cast<ColorRef>(pelora_page_face_colour())));
 }
 
 void CWebWindow::EraseIconBackground() { EraseBackground(); }
@@ -241,6 +271,9 @@ void CWebWindow::AnnouncePicture(const AccessiblePicture& picture) {
 
 void CWebWindow::OpenMenu(int x, int y, bool fromKeyboard) {
   if (const CMenu* menu = m_events.SystemMenu()) {
+    for (const MenuItem& item : menu->Items()) {
+      if (!(item.flags & kMenuSeparator)) TellSpeech(m_nId, kSpeechMenuItem, static_cast<int>(item.id), item.text);
+    }
     pelora_page_open_menu(m_nId, MenuLines(*menu).c_str(), x, y, fromKeyboard);
   }
 }

@@ -15,6 +15,7 @@ constexpr LONG kLivePolite = 1;
 constexpr GUID kAccPropServicesClass = {0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
 constexpr GUID kAccPropServicesInterface = {0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
 constexpr GUID kNameProperty = {0x608d3df8, 0x8128, 0x4aa7, {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
+constexpr GUID kDescriptionProperty = {0x4d48dfe4, 0xbd3f, 0x491f, {0xa6, 0x48, 0x49, 0x2d, 0x6f, 0x20, 0xc5, 0x88}};
 
 const UiaNotificationFunctions* g_pUia = nullptr;  // nullptr: the system's
 
@@ -87,11 +88,12 @@ bool MarkPoliteLiveRegion(HWND hwnd, LONG child) {
   return SUCCEEDED(hr);
 }
 
-bool NameControl(HWND control, const std::string& name) {
+bool AnnotateText(HWND hwnd, LONG object, AnnotatedText which, const std::string& text) {
   IAccPropServices* services = PropServices();
   if (!services) return false;
-  const HRESULT hr = services->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
-                                              kNameProperty, Utf16(name).c_str());
+  const HRESULT hr = services->SetHwndPropStr(hwnd, static_cast<DWORD>(object), CHILDID_SELF,
+                                              which == kAnnotatedName ? kNameProperty : kDescriptionProperty,
+                                              Utf16(text).c_str());
   services->Release();
   return SUCCEEDED(hr);
 }
@@ -101,9 +103,10 @@ void ClearAnnotations(HWND hwnd, LONG child) {
   if (!services) return;
   MSAAPROPID live = kLiveSettingProperty;
   services->ClearHwndProps(hwnd, static_cast<DWORD>(OBJID_CLIENT), static_cast<DWORD>(child), &live, 1);
-  MSAAPROPID name = kNameProperty;
+  MSAAPROPID texts[] = {kNameProperty, kDescriptionProperty};
+  services->ClearHwndProps(hwnd, static_cast<DWORD>(OBJID_WINDOW), CHILDID_SELF, texts, 2);
   for (HWND control = GetWindow(hwnd, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT)) {
-    services->ClearHwndProps(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, &name, 1);
+    services->ClearHwndProps(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, texts, 2);
   }
   services->Release();
 }

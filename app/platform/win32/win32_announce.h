@@ -47,11 +47,13 @@ constexpr const wchar_t* kUiaPictureActivity = L"Pelora.Picture";
 void AnnounceToScreenReaders(HWND hwnd, LONG child, const std::string& text);
 
 // Dynamic annotation: the child `child` of the client object of `hwnd` is
-// a polite live region; and the client object of `control` is named `name`.
-// Both true when the system took the annotation (Wine 8's stubs do not);
-// ClearAnnotations() removes them before the window goes.
+// a polite live region; and object `object` (OBJID_CLIENT of a control,
+// OBJID_WINDOW of the dialog) of `hwnd` has `text` as its name or its
+// description. Both true when the system took the annotation (Wine 8's
+// stubs do not); ClearAnnotations() removes them before the window goes.
+enum AnnotatedText { kAnnotatedName, kAnnotatedDescription };
 bool MarkPoliteLiveRegion(HWND hwnd, LONG child);
-bool NameControl(HWND control, const std::string& name);
+bool AnnotateText(HWND hwnd, LONG object, AnnotatedText which, const std::string& text);
 void ClearAnnotations(HWND hwnd, LONG child);
 
 // COM on this thread, for the accessible objects and the annotation

@@ -96,7 +96,7 @@ INT_PTR CWin32Dialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       m_nDpi = GetDpiForWindow(m_hwnd);
       const RECT client = ClientRect(m_hwnd);
       m_surface.Resize(client.right, client.bottom, Background());
-      NameIcons();
+      AnnotateControls();
       // TRUE: the dialog manager puts the focus on the first tab stop.
       return m_events.OnInitDialog(*this) ? TRUE : FALSE;
     }
@@ -394,14 +394,25 @@ void CWin32Dialog::AnnouncePicture(const AccessiblePicture& picture) {
   AnnounceToScreenReaders(m_hwnd, Accessible().PictureId(), picture.name + "\n" + picture.description);
 }
 
-void CWin32Dialog::NameIcons() {
+void CWin32Dialog::AnnotateCaption(HWND hwnd, LONG object, std::string_view caption) {
+  const core::CaptionSpeech speech = core::SpeechOfCaption(caption);
+  if (!speech.name.empty()) m_bAnnotated |= AnnotateText(hwnd, object, kAnnotatedName, speech.name);
+  if (!speech.description.empty()) {
+    m_bAnnotated |= AnnotateText(hwnd, object, kAnnotatedDescription, speech.description);
+  }
+}
+
+void CWin32Dialog::AnnotateControls() {
+  AnnotateCaption(m_hwnd, OBJID_WINDOW, m_tpl.caption);
   // The controls are the window's children in template order.
   HWND control = GetWindow(m_hwnd, GW_CHILD);
   for (const ControlTemplate& ctl : m_tpl.controls) {
     if (!control) break;
     if (ctl.kind == ControlKind::Icon) {
       const std::string name = core::IconName(ctl.resourceId);
-      if (!name.empty()) m_bAnnotated |= NameControl(control, name);
+      if (!name.empty()) m_bAnnotated |= AnnotateText(control, OBJID_CLIENT, kAnnotatedName, name);
+    } else {
+      AnnotateCaption(control, OBJID_CLIENT, ctl.text);
     }
     control = GetWindow(control, GW_HWNDNEXT);
   }

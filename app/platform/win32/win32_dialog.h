@@ -6,6 +6,7 @@
 #include "win32_windows.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/native_window.h"
@@ -57,8 +58,11 @@ class CWin32Dialog final : public CNativeWindow {
   // Opens the system menu at the point of a WM_CONTEXTMENU (screen
   // coordinates, or -1 from the keyboard) and carries out the choice.
   void OpenSystemMenuAt(LPARAM where);
-  // Gives each icon control its name for a screen reader.
-  void NameIcons();
+  // Gives each icon control its name for a screen reader, and the window
+  // and each control whose caption is written in Japanese what a screen
+  // reader is to say of it (core::SpeechOfCaption).
+  void AnnotateControls();
+  void AnnotateCaption(HWND hwnd, LONG object, std::string_view caption);
   std::uint32_t Background() const;
 
   CModalEvents& m_events;

@@ -4,7 +4,9 @@
 // on the screen, in the user's language, and the About box's named icon.
 #include <QAccessible>
 #include <QDialog>
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QtGui/private/qguiapplication_p.h>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "about_box.h"
+#include "platform/dialog_core.h"
 #include "draw_image.h"
 #include "frame_buffer.h"
 #include "modal_script.h"
@@ -292,6 +295,74 @@ TEST(AboutBoxAccessibility, TheIconHasAName) {
     EXPECT_EQ(dialog->childCount(), 4) << "the icon, two texts and OK: no picture of the render dialog's";
     w.accept();
   });
+}
+
+// Each caption written in Japanese, as a screen reader finds it in the tree:
+// in English its caption as the name and its English words as the
+// description; in Japanese the About box's title and item spaced for
+// speech. Through the render dialog's buttons, the window menu, whose item
+// then opens the About box by its press action as a screen reader would.
+TEST(CaptionSpeech, EachJapaneseCaptionIsSaidInTheListenersLanguage) {
+  struct Row {
+    const char* locale;
+    unsigned language;
+  } rows[] = {{"en_US.UTF-8", kLanguageEnglish}, {"ja_JP.UTF-8", kLanguageJapanese}};
+  // What the string table says of a caption in that language: the name in
+  // the caption's place (or the caption as shown) and the description.
+  struct Said {
+    std::string name, description;
+    bool operator==(const Said&) const = default;
+  };
+  const auto expected = [](int id, const std::string& shown, unsigned language) {
+    const std::string text(FindString(id, language));
+    return language == kLanguageJapanese ? Said{text.empty() ? shown : text, ""} : Said{shown, text};
+  };
+  const auto said = [](QAccessibleInterface* object) {
+    return Said{Utf8(object->text(QAccessible::Name)), Utf8(object->text(QAccessible::Description))};
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.locale);
+    CUserLocale locale(row.locale);
+    QAccessibleInterface* menuItemsAt[2] = {};
+    Said aboutBox;
+    CRenderDlg dlg;
+    const int code =
+        CModalScript()
+            .When(QStringLiteral("Pelora"),
+                  [&](QDialog& w) {
+                    const Said cancel = said(AccessibleOf(FindButton(w, QStringLiteral("ｷｬﾝｾﾙ"))));
+                    EXPECT_EQ(cancel, expected(IDS_SPOKEN_CANCEL, "ｷｬﾝｾﾙ", row.language));
+                    EXPECT_EQ(said(AccessibleOf(FindButton(w, QStringLiteral("Render")))), (Said{"Render", ""}));
+                    EXPECT_EQ(said(AccessibleOf(&w)), (Said{"Pelora", ""}));
+                    QTest::keyClick(w.focusWidget(), Qt::Key_F10, Qt::ShiftModifier);
+                    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                    ASSERT_NE(menu, nullptr);
+                    QAccessibleInterface* items = AccessibleOf(menu);
+                    ASSERT_EQ(items->childCount(), 3);
+                    menuItemsAt[0] = items->child(0);
+                    EXPECT_EQ(said(items->child(0)), expected(IDS_SPOKEN_CLOSE, "閉じる(C)", row.language));
+                    EXPECT_TRUE(items->child(0)->state().focused) << "the item the keyboard opened it on";
+                    EXPECT_EQ(said(items->child(2)),
+                              expected(IDS_SPOKEN_ABOUT_MENU, "Pelora のﾊﾞｰｼﾞｮﾝ情報(A)...", row.language));
+                    EXPECT_EQ(items->child(2)->role(), QAccessible::MenuItem);
+                    EXPECT_EQ(items->child(2)->rect(),
+                              QRect(menu->mapToGlobal(menu->actionGeometry(menu->actions()[2]).topLeft()),
+                                    menu->actionGeometry(menu->actions()[2]).size()));
+                    QAccessibleActionInterface* press = items->child(2)->actionInterface();
+                    ASSERT_NE(press, nullptr);
+                    press->doAction(QAccessibleActionInterface::pressAction());
+                  })
+            .When(QStringLiteral("Peloraのﾊﾞｰｼﾞｮﾝ情報"),
+                  [&](QDialog& w) {
+                    aboutBox = said(AccessibleOf(&w));
+                    w.accept();
+                  })
+            .When(QStringLiteral("Pelora"), [](QDialog& w) { w.reject(); })
+            .Run(dlg);
+    EXPECT_EQ(code, kIdCancel);
+    EXPECT_EQ(aboutBox, expected(IDS_SPOKEN_ABOUT_TITLE, "Peloraのﾊﾞｰｼﾞｮﾝ情報", row.language));
+    EXPECT_FALSE(aboutBox.name.empty() || (row.language == kLanguageEnglish && aboutBox.description.empty()));
+  }
 }
 
 }  // namespace

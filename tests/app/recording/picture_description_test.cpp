@@ -1,4 +1,5 @@
 // What the render dialog tells a screen reader of its picture, and when.
+#include <map>
 #include <string>
 
 #include "dialog_fixture.h"
@@ -50,26 +51,66 @@ TEST_F(PictureDescriptionTest, EachContentHasItsOwnTextsInTheUsersLanguageAndThe
   EXPECT_FALSE(DescribePicture(ImageContent::kBlank, 512)) << "nothing to speak of";
 }
 
-TEST(UserLanguage, TheFirstOfLcAllLcMessagesAndLangThatIsSetDecides) {
+// The rule of Orca's voice (Python's locale.getdefaultlocale()): LC_ALL,
+// LC_CTYPE, LANG, then the first of LANGUAGE; LC_MESSAGES, which names only
+// the language of Orca's own words, never decides.
+TEST(UserLanguage, TheLanguageTheReadersVoiceSpeaks) {
   struct Row {
-    const char* lcAll;
-    const char* lcMessages;
-    const char* lang;
+    const char* name;
+    std::map<std::string, std::string> variables;
     unsigned language;
   } rows[] = {
-      {nullptr, nullptr, nullptr, kLanguageEnglish},
-      {"", "", "", kLanguageEnglish},
-      {nullptr, nullptr, "ja_JP.UTF-8", kLanguageJapanese},
-      {"", "", "ja_JP.UTF-8", kLanguageJapanese},
-      {nullptr, "ja_JP.UTF-8", "en_US.UTF-8", kLanguageJapanese},
-      {nullptr, "en_US.UTF-8", "ja_JP.UTF-8", kLanguageEnglish},
-      {"ja_JP.UTF-8", "en_US.UTF-8", "en_US.UTF-8", kLanguageJapanese},
-      {"C.UTF-8", "ja_JP.UTF-8", "ja_JP.UTF-8", kLanguageEnglish},
+      {"nothing set", {}, kLanguageEnglish},
+      {"all empty", {{"LC_ALL", ""}, {"LC_CTYPE", ""}, {"LANG", ""}, {"LANGUAGE", ""}}, kLanguageEnglish},
+      {"LANG", {{"LANG", "ja_JP.UTF-8"}}, kLanguageJapanese},
+      {"empty LC_ALL passed over", {{"LC_ALL", ""}, {"LANG", "ja_JP.UTF-8"}}, kLanguageJapanese},
+      {"LC_MESSAGES alone is Orca's words, not its voice",
+       {{"LC_MESSAGES", "ja_JP.UTF-8"}, {"LANG", "en_US.UTF-8"}}, kLanguageEnglish},
+      {"LC_CTYPE before LANG", {{"LC_CTYPE", "ja_JP.UTF-8"}, {"LANG", "en_US.UTF-8"}}, kLanguageJapanese},
+      {"LC_ALL before everything", {{"LC_ALL", "ja_JP.UTF-8"}, {"LC_CTYPE", "en_US.UTF-8"}, {"LANG", "en_US.UTF-8"}},
+       kLanguageJapanese},
+      {"C in LC_ALL", {{"LC_ALL", "C.UTF-8"}, {"LANG", "ja_JP.UTF-8"}}, kLanguageEnglish},
+      {"LANGUAGE alone", {{"LANGUAGE", "ja"}}, kLanguageJapanese},
+      {"LANGUAGE's first entry", {{"LANGUAGE", "ja:en_US"}}, kLanguageJapanese},
+      {"LANGUAGE's first entry, English", {{"LANGUAGE", "en_GB:ja"}}, kLanguageEnglish},
+      {"LANG before LANGUAGE", {{"LANGUAGE", "ja"}, {"LANG", "en_US.UTF-8"}}, kLanguageEnglish},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.lcAll ? row.lcAll : "(unset)") + " " + (row.lcMessages ? row.lcMessages : "(unset)") +
-                 " " + (row.lang ? row.lang : "(unset)"));
-    EXPECT_EQ(core::LanguageOfLocaleVariables(row.lcAll, row.lcMessages, row.lang), row.language);
+    SCOPED_TRACE(row.name);
+    const unsigned language = core::LanguageOfEnvironment([&](const char* name) -> const char* {
+      const auto it = row.variables.find(name);
+      return it == row.variables.end() ? nullptr : it->second.c_str();
+    });
+    EXPECT_EQ(language, row.language);
+  }
+}
+
+// Each caption written in Japanese: in English its words beside it, in
+// Japanese, where it has them, words spaced for speech in its place.
+TEST_F(PictureDescriptionTest, CaptionsInJapaneseHaveEnglishBesideThemOrJapaneseSpacedInTheirPlace) {
+  struct Row {
+    const char* caption;
+    const char* english;
+    const char* japanese;  // "": the caption's own name stays
+  } rows[] = {
+      {"ｷｬﾝｾﾙ", "Cancel", ""},
+      {"閉じる(&C)", "Close", ""},
+      {"Pelora のﾊﾞｰｼﾞｮﾝ情報(&A)...", "About Pelora…", "Pelora の ﾊﾞｰｼﾞｮﾝ 情報"},
+      {"Peloraのﾊﾞｰｼﾞｮﾝ情報", "About Pelora", "Pelora の ﾊﾞｰｼﾞｮﾝ 情報"},
+      {"OK", "", ""},
+      {"Render", "", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.caption);
+    recording::SetUserLanguage(kLanguageEnglish);
+    core::CaptionSpeech english = core::SpeechOfCaption(row.caption);
+    EXPECT_EQ(english.name, "");
+    EXPECT_EQ(english.description, row.english);
+    recording::SetUserLanguage(kLanguageJapanese);
+    core::CaptionSpeech japanese = core::SpeechOfCaption(row.caption);
+    EXPECT_EQ(japanese.name, row.japanese);
+    EXPECT_EQ(japanese.description, "");
+    EXPECT_EQ(core::LanguageOfCaption(row.caption), *row.english ? kLanguageJapanese : kLanguageEnglish);
   }
 }
 

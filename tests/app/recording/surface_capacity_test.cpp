@@ -60,3 +60,30 @@ TEST(SurfaceCapacityTest, StaysWithinTheBoundOverAStormAndReusesOverADrag) {
 }
 
 }  // namespace
+
+// The largest surface: each side and the area within their bounds, a size
+// within them as it is.
+TEST(SurfaceBoundTest, CutsSidesAndAreaAndKeepsWhatFits) {
+  const int rowsAtMaxSide = static_cast<int>(kMaxSurfaceArea / kMaxSurfaceSide);
+  struct Row {
+    const char* name;
+    PixelSize size, want;
+  } rows[] = {
+      {"an 8K screen: within", {7680, 4320}, {7680, 4320}},
+      {"one side at its end, the other small", {kMaxSurfaceSide, 100}, {kMaxSurfaceSide, 100}},
+      {"wider than X11 makes a window", {40000, 100}, {kMaxSurfaceSide, 100}},
+      {"higher than X11 makes a window", {100, 40000}, {100, kMaxSurfaceSide}},
+      {"both sides at their end: the area cut", {kMaxSurfaceSide, kMaxSurfaceSide},
+       {kMaxSurfaceSide, rowsAtMaxSide}},
+      {"16000 square: the area cut", {16000, 16000}, {16000, static_cast<int>(kMaxSurfaceArea / 16000)}},
+      {"empty", {0, 0}, {0, 0}},
+      {"negative sides", {-3, -4}, {0, 0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const PixelSize got = SurfaceBound(row.size);
+    EXPECT_EQ(got.width, row.want.width);
+    EXPECT_EQ(got.height, row.want.height);
+    EXPECT_LE(Area(got), kMaxSurfaceArea);
+  }
+}
