@@ -110,6 +110,14 @@ Module.page = (() => {
 
   function announce(id, name, description) { windows.get(id).announced.push(name, description); }
 
+  // What a screen reader is to say of a caption, a button or a menu item:
+  // nothing the contract reads (the tests in Chromium hear it).
+  function speech() {}
+
+  // The client area's background, a ColorRef (0x00BBGGRR): the page
+  // style's dialog face, #f0f0f0.
+  function faceColour() { return 0xF0F0F0; }
+
   function openMenu(id, lines, x, y, fromKeyboard) {
     const w = windows.get(id);
     if (w && !w.menu) w.menu = lines.split("\n").filter((line) => line);
@@ -182,7 +190,7 @@ Module.page = (() => {
   };
 
   return { nextEvent, measureFont, open, clientSize, addControl, show, close, present, setPicture, announce, openMenu,
+           boundCanvas, speech, faceColour, beep() {},
            // The string table's own language, which the contract's rows read.
-           boundCanvas, beep() {}, language: () => "ja-JP", setLanguage() {}, ended() {}, outOfMemory() {},
-           aborted() {}, user };
+           language: () => "ja-JP", setLanguage() {}, ended() {}, outOfMemory() {}, aborted() {}, user };
 })();
