@@ -16,15 +16,13 @@ Module.page = (() => {
   const kDefPushButton = 0, kPushButton = 1;
   const kCtlTabStop = 1 << 0;
   const kDefaultDpi = 96;
-  // The 52 letters A-Z a-z and a line of the stand-in's dialog font, in CSS
-  // pixels: it has no fonts to measure. Only the windows' first sizes follow.
-  const kLettersWidth = 364, kLineHeight = 13;
 
   const windows = new Map();
   const shown = [];  // the ids of the shown windows, innermost last
   const queue = [];
   let turnCommand = 0;
   let turnGiven = 0;  // the window given the last turn, until something is queued
+  let font = [0, 0];  // the dialog font's 52 letters A-Z a-z and line, in CSS pixels
 
   function post(kind, window, a = 0, b = 0, c = 0) {
     queue.push(Int32Array.of(kind, window, a, b, c));
@@ -45,7 +43,7 @@ Module.page = (() => {
     return Int32Array.of(kCommand, innermost, turnCommand, 0, 0);
   }
 
-  function measureFont() { return [kLettersWidth, kLineHeight]; }
+  function measureFont() { return font; }
 
   function open(id, owner, caption, style, width, height) {
     windows.set(id, { id, caption, style, width, height, controls: [], focus: null, size: [0, 0, kDefaultDpi],
@@ -128,6 +126,9 @@ Module.page = (() => {
   // Each returns false where the page has nothing to take the act.
   const user = {
     takeTurnsAs(command) { turnCommand = command; },
+    // The page has no fonts to measure: the driver says what the dialog
+    // font measures. Only the windows' first sizes follow from it.
+    useFont(lettersWidth, lineHeight) { font = [lettersWidth, lineHeight]; },
     // A script has ended: its window's next turn, if it has one, is the
     // driver's to answer.
     scriptEnded() { turnGiven = 0; },

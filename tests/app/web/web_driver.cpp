@@ -20,10 +20,14 @@
 
 #include "backend_driver.h"
 #include "platform/dialog_core.h"
+#include "platform/native_window.h"
 #include "render_app.h"
 
 // clang-format off
 EM_JS(void, stand_in_take_turns_as, (int command), { Module.page.user.takeTurnsAs(command); });
+EM_JS(void, stand_in_use_font, (int lettersWidth, int lineHeight), {
+  Module.page.user.useFont(lettersWidth, lineHeight);
+});
 EM_JS(void, stand_in_script_ended, (), { Module.page.user.scriptEnded(); });
 EM_JS(int, stand_in_innermost, (), { return Module.page.user.innermost(); });
 EM_JS(int, stand_in_window_count, (), { return Module.page.user.windowCount(); });
@@ -106,6 +110,8 @@ class CWebDriver final : public CBackendDriver {
   CWebDriver() : m_app(*this), m_mainAsyncStack(kAsyncStackSize) {
     emscripten_fiber_init_from_current_context(&m_main, m_mainAsyncStack.data(), m_mainAsyncStack.size());
     stand_in_take_turns_as(kTurnCommand);
+    // The platform's stand-in base units, as where no font can be measured.
+    stand_in_use_font(kDialogBaseUnitX * 52, kDialogBaseUnitY);
   }
 
   int Run(CDialogBase& dlg, Script script) override {
