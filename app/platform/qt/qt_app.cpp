@@ -18,11 +18,11 @@
 #include <new>
 #include <string>
 
-#include "platform/dialog_core.h"
 #include "out_of_memory.h"
+#include "platform/dialog_core.h"
 #include "platform/native_window.h"
-#include "qt_session_bus.h"
 #include "qt_scale_settings.h"
+#include "qt_session_bus.h"
 #include "qt_startup.h"
 #include "resources.h"
 
