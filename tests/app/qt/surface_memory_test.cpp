@@ -4,6 +4,7 @@
 // pixels it had; the same size is not tried again until another is asked
 // for, and a size that fits is had at once.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +27,19 @@ std::size_t AddressSpace() {
   return read == 1 ? pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) : 0;
 }
 
+// The child's status when the limit it set does not hold: an emulator
+// such as qemu-user keeps the address-space limit from the emulated
+// program, whose mappings are its own.
+constexpr int kNoLimitHere = 100;
+
+// Whether a mapping of the given size is refused, as the limit must have it.
+bool Refused(std::size_t bytes) {
+  void* pages = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (pages == MAP_FAILED) return true;
+  munmap(pages, bytes);
+  return false;
+}
+
 // What the child finds, as its exit status: 0 when all holds, else the
 // number of the first check that failed.
 int ResizeUnderTheLimit() {
@@ -37,6 +51,7 @@ int ResizeUnderTheLimit() {
   // that reserved.
   const rlimit limit{used + (256u << 20), used + (256u << 20)};
   if (setrlimit(RLIMIT_AS, &limit) != 0) return 3;
+  if (!Refused(512u << 20)) return kNoLimitHere;
   if (surface.Resize(QSize(16000, 8000), 0xABCDEF)) return 4;
   if (surface.Size() != QSize(400, 300)) return 5;
   if ((surface.Dc()->GetPixel(399, 299) & 0xFFFFFFu) != 0x123456u) return 6;
@@ -58,6 +73,7 @@ TEST(SurfaceMemory, ASizeWithNoMemoryKeepsTheSurfaceAsItWas) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  if (WEXITSTATUS(status) == kNoLimitHere) GTEST_SKIP() << "the address-space limit does not hold here (an emulator)";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "check " << WEXITSTATUS(status) << " failed";
 }
 
