@@ -54,6 +54,13 @@ def run(args, **kwargs):
                           **kwargs)
 
 
+def lintian(*args):
+    """lintian with a temporary folder of its own, removed afterwards: it
+    leaves the files of its ELF cache (mldbm-elf-*) behind in TMPDIR."""
+    with tempfile.TemporaryDirectory(prefix="pelora-lintian-") as tmp:
+        return run(["lintian", *args], env=dict(os.environ, TMPDIR=tmp))
+
+
 def architecture():
     """The package's architecture: a cross build's target's, else this machine's."""
     return (os.environ.get("PELORA_DEB_ARCHITECTURE")
@@ -110,7 +117,7 @@ class PackageTest(unittest.TestCase):
         return root
 
     def test_lintian_is_clean(self):
-        done = run(["lintian", "--tag-display-limit", "0", "--fail-on", "error,warning", self.deb])
+        done = lintian("--tag-display-limit", "0", "--fail-on", "error,warning", self.deb)
         report = done.stdout + done.stderr
         self.assertEqual(tag_lines(report), [], report)
         self.assertEqual(done.returncode, 0, report)
@@ -144,7 +151,7 @@ class PackageTest(unittest.TestCase):
                     # which could, are the compiler's built-in moves, as a
                     # checked call each would make the pass twice as slow.
                     self.assertRegex(report, r"(?m)^ Fortify Source functions: (yes|no, only unprotected)", report)
-        done = run(["lintian", "-I", "--pedantic", "--tag-display-limit", "0", self.deb])
+        done = lintian("-I", "--pedantic", "--tag-display-limit", "0", self.deb)
         report = done.stdout + done.stderr
         self.assertEqual([line for line in report.splitlines() if "hardening-" in line], [], report)
 
