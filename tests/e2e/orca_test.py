@@ -45,13 +45,17 @@ def keyboard_walk(strings, menu_heard, about_heard):
     """The walk by keyboard, the desktop's and the page's: each step's name,
     its key and what tells that Orca has said what the key brings (None:
     the next step's words tell, as Orca speaks in order); menu_heard and
-    about_heard for the window menu's opening and the About box's."""
-    return [("tab", "Tab", lambda t: CANCEL in t),
+    about_heard for the window menu's opening and the About box's. Where a
+    caption has words of the listener's language, Orca says them after the
+    caption, so a step is over once the last of them is said: the next key
+    sooner would cut them off."""
+    last = lambda id, caption: spoken(strings, id, caption)[-1]  # noqa: E731
+    return [("tab", "Tab", lambda t: last(IDS_SPOKEN_CANCEL, CANCEL) in t),
             ("tab again", "Tab", lambda t: RENDER in t),
             ("render", "space", lambda t: strings[IDS_PICTURE_SCENE_DESCRIPTION] in t),
             ("render again", "space", None),
             ("menu", "shift+F10", menu_heard),
-            ("menu item", "Down", lambda t: spoken(strings, IDS_SPOKEN_ABOUT_MENU, ABOUT_ITEM)[0] in t),
+            ("menu item", "Down", lambda t: last(IDS_SPOKEN_ABOUT_MENU, ABOUT_ITEM) in t),
             ("about", "Return", about_heard),
             ("back", "Return", lambda t: RENDER in t)]
 
@@ -63,7 +67,9 @@ class OrcaTest(unittest.TestCase, ProgramOnTheBus):
         returns what Orca said in each step, {step: [utterance]}, and the
         About box's texts as AT-SPI gives them."""
         about_title = spoken(strings, IDS_SPOKEN_ABOUT_TITLE, ABOUT_CAPTION)[0]
-        walk = keyboard_walk(strings, lambda t: CLOSE_ITEM in t, lambda t: about_title in t)
+        close = spoken(strings, IDS_SPOKEN_CLOSE, CLOSE_ITEM)[-1]
+        about = spoken(strings, IDS_SPOKEN_ABOUT_TITLE, ABOUT_CAPTION)[-1]
+        walk = keyboard_walk(strings, lambda t: close in t, lambda t: about in t)
         locales = {value for value in env.values() if "." in value}
         with OrcaSession(locales=tuple(sorted(locales))) as session:
             session.start_orca(env=env)
