@@ -44,16 +44,19 @@ std::size_t SequenceLength(std::string_view text, std::size_t at) {
 
 // Whether the well-formed sequence of length bytes at text[at] is shown
 // escaped: a control character (C0, DEL or C1, which is 0xC2 0x80..0x9F), a
-// bidirectional control or a line or paragraph separator (0xE2 0x80
-// 0xA8..0xAE is U+2028 to U+202E, 0xE2 0x81 0xA6..0xA9 U+2066 to U+2069),
-// or for a terminal that is not UTF-8, anything but ASCII.
+// bidirectional mark or control or a line or paragraph separator (0xD8 0x9C
+// is U+061C, the Arabic letter mark; 0xE2 0x80 0x8E..0x8F is U+200E and
+// U+200F, the left-to-right and right-to-left marks; 0xE2 0x80 0xA8..0xAE
+// is U+2028 to U+202E, 0xE2 0x81 0xA6..0xA9 U+2066 to U+2069), or for a
+// terminal that is not UTF-8, anything but ASCII.
 bool Escaped(std::string_view text, std::size_t at, std::size_t length, Terminal terminal) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
   if (length == 1) return byte(0) < 0x20 || byte(0) == 0x7F;
   if (terminal == Terminal::kEightBit) return true;
-  if (length == 2) return byte(0) == 0xC2 && byte(1) <= 0x9F;
+  if (length == 2) return (byte(0) == 0xC2 && byte(1) <= 0x9F) || (byte(0) == 0xD8 && byte(1) == 0x9C);
   if (length != 3 || byte(0) != 0xE2) return false;
-  return (byte(1) == 0x80 && byte(2) >= 0xA8 && byte(2) <= 0xAE) ||
+  return (byte(1) == 0x80 && (byte(2) == 0x8E || byte(2) == 0x8F)) ||
+         (byte(1) == 0x80 && byte(2) >= 0xA8 && byte(2) <= 0xAE) ||
          (byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9);
 }
 

@@ -20,7 +20,8 @@ enum class Terminal { kUtf8, kEightBit };
 Terminal TerminalOfTheLocale();
 
 // text with every byte below 0x20, 0x7f, the C1 controls (U+0080 to
-// U+009F), the bidirectional controls (U+202A to U+202E, U+2066 to U+2069),
+// U+009F), the bidirectional marks and controls (U+061C, U+200E, U+200F,
+// U+202A to U+202E, U+2066 to U+2069),
 // the line and paragraph separators (U+2028, U+2029) and every byte that is
 // not part of well-formed UTF-8 written as \xNN, in lower-case hexadecimal;
 // for a kEightBit terminal, every byte above 0x7f too. Every other

@@ -782,6 +782,12 @@ const Row kRows[] = {
     {.name = "NameWithLineAndParagraphSeparators", .args = {"a\xe2\x80\xa8" "b\xe2\x80\xa9.bmp"},
      .status = 2,
      .err = "pelora-render: cannot tell the format of 'a\\xe2\\x80\\xa8" "b\\xe2\\x80\\xa9.bmp':"},
+    {.name = "NameWithDirectionalMarks", .args = {"\xe2\x80\x8e" "a\xe2\x80\x8f" "b\xd8\x9c.bmp"},
+     .status = 2,
+     .err = "pelora-render: cannot tell the format of '\\xe2\\x80\\x8e" "a\\xe2\\x80\\x8f" "b\\xd8\\x9c.bmp':"},
+    {.name = "NameBesideTheMarksAsItIs", .args = {"\xe2\x80\x8d\xe2\x80\x90\xd8\x9b\xd8\x9d.bmp"},
+     .status = 2,
+     .err = "pelora-render: cannot tell the format of '\xe2\x80\x8d\xe2\x80\x90\xd8\x9b\xd8\x9d.bmp':"},
     {.name = "NameBesideTheBidiControlsAsItIs", .args = {"\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5.bmp"},
      .status = 2, .err = "pelora-render: cannot tell the format of '\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5.bmp':"},
     // On a terminal that is not UTF-8 a byte from 0x80 to 0x9f is a C1
