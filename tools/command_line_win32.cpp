@@ -5,22 +5,43 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <new>
 
 #include "command_line.h"
 #include "wide_text.h"
 
+// Allocates nothing, so that it can also say that memory ran out.
 void PrintError(std::string_view line) {
   const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
   DWORD mode = 0;
   DWORD written = 0;
   if (GetConsoleMode(err, &mode)) {  // a console: its own UTF-16 call shows any name
-    const std::wstring text = Utf16(std::string(line) + "\r\n");
-    WriteConsoleW(err, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    // In pieces that end where a character does (the line is well-formed
+    // UTF-8: the tool's messages show names escaped).
+    constexpr std::size_t kPiece = 256;
+    wchar_t wide[kPiece];
+    for (std::size_t at = 0; at < line.size();) {
+      std::size_t end = std::min(line.size(), at + kPiece);
+      while (end < line.size() && end > at + 1 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+      const int count = MultiByteToWideChar(CP_UTF8, 0, line.data() + at, static_cast<int>(end - at), wide,
+                                            static_cast<int>(kPiece));
+      if (count > 0) WriteConsoleW(err, wide, static_cast<DWORD>(count), &written, nullptr);
+      at = end;
+    }
+    WriteConsoleW(err, L"\r\n", 2, &written, nullptr);
   } else {  // a file or a pipe: the bytes of UTF-8
-    const std::string text = std::string(line) + "\r\n";
-    WriteFile(err, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    char joined[1024];  // one write, where the line fits
+    if (line.size() + 2 <= sizeof joined) {
+      std::copy(line.begin(), line.end(), joined);
+      std::copy_n("\r\n", 2, joined + line.size());
+      WriteFile(err, joined, static_cast<DWORD>(line.size() + 2), &written, nullptr);
+    } else {
+      WriteFile(err, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+      WriteFile(err, "\r\n", 2, &written, nullptr);
+    }
   }
 }
 
