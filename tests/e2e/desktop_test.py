@@ -10,7 +10,7 @@ import unittest
 
 from install_test import desktop_entry
 from pelora_app import PeloraApp
-from x_session import XSession
+from x_session import START_TIMEOUT, XSession, wait_until
 
 ICON_SIDES = [16, 32, 40, 48, 64, 128, 256]
 
@@ -39,9 +39,14 @@ class DesktopEntryTest(unittest.TestCase):
             self.assertEqual(entry.get("StartupWMClass"), wm_class[1],
                              "the entry's StartupWMClass is the window's class")
 
-            # xprop reads 250,000 bytes of a property unless told more.
-            out = session.run(["xprop", "-len", "4000000", "-id", str(app.window), "-notype", "32c",
-                                "_NET_WM_ICON"])
+            # xprop reads 250,000 bytes of a property unless told more. The
+            # icon follows the window's first frame.
+            def icon():
+                out = session.run(["xprop", "-len", "4000000", "-id", str(app.window), "-notype", "32c",
+                                   "_NET_WM_ICON"])
+                return out if "=" in out else None
+
+            out = wait_until(icon, START_TIMEOUT) or ""
             _, equals, values = out.partition("=")
             self.assertTrue(equals, f"the window has no _NET_WM_ICON: {out[:200]!r}")
             sides = icon_sides([int(v) for v in values.split(",")])
