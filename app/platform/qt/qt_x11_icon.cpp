@@ -28,11 +28,11 @@ xcb_atom_t NetWmIconAtom(xcb_connection_t* connection) {
 }  // namespace
 
 std::vector<std::uint32_t> NetWmIconValue(const std::vector<QImage>& pictures) {
-  std::size_t words = 0;
-  for (const QImage& picture : pictures) words += 2 + static_cast<std::size_t>(picture.width()) * picture.height();
+  std::size_t total = 0;
+  for (const QImage& picture : pictures) total += 2 + static_cast<std::size_t>(picture.width()) * picture.height();
   // Each picture's width and height, then its pixels, rows top to bottom.
   std::vector<std::uint32_t> value;
-  value.reserve(words);
+  value.reserve(total);
   for (const QImage& picture : pictures) {
     const int width = picture.width();
     const int height = picture.height();
@@ -70,6 +70,7 @@ bool PutX11WindowIcon(xcb_connection_t* connection, std::uint32_t window, const 
     return true;
   }
   const std::vector<std::uint32_t> value = NetWmIconValue(pictures);
+  // A request past the server's limit would break the connection.
   if (value.size() > xcb_get_maximum_request_length(connection) - kChangePropertyHeaderWords) return false;
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom, XCB_ATOM_CARDINAL, 32,
                       static_cast<std::uint32_t>(value.size()), value.data());

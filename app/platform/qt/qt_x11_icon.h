@@ -18,7 +18,7 @@ std::vector<std::uint32_t> NetWmIconValue(const std::vector<QImage>& pictures);
 
 // Sets the window's _NET_WM_ICON to the pictures, in their order, each
 // converted from premultiplied pixels to the property's plain 0xAARRGGBB
-// words as Qt's X11 platform converts it; deletes the property where
-// there are none. As Qt does, an icon longer than one request can carry is
-// not set. Returns false then.
+// words as Qt's X11 platform converts it (NetWmIconValue()); deletes the
+// property where there are none. An icon longer than one request can carry
+// is not set; returns false then.
 bool PutX11WindowIcon(xcb_connection_t* connection, std::uint32_t window, const std::vector<QImage>& pictures);
