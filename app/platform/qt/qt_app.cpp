@@ -21,6 +21,7 @@
 #include "out_of_memory.h"
 #include "platform/dialog_core.h"
 #include "platform/native_window.h"
+#include "qt_font_config.h"
 #include "qt_scale_settings.h"
 #include "qt_session_bus.h"
 #include "qt_startup.h"
@@ -89,6 +90,7 @@ int native::Run(int argc, char** argv, const std::function<bool()>& start) {
     std::fputs((QStringLiteral("pelora: cannot use ") + unusable + u'\n').toStdString().c_str(), stderr);
     return 1;
   }
+  CFontConfigStart fontConfig;
   std::fputs(AvoidAnAccessibilityServiceThatDoesNotAnswer().c_str(), stderr);
 
   if (start()) app.exec();

@@ -19,7 +19,9 @@
 
 #include "qt_accessible.h"
 #include "qt_dialog_template.h"
+#include "qt_font_config.h"
 #include "qt_icon.h"
+#include "qt_x11_icon.h"
 
 CQtDialog::CQtDialog(CModalEvents& events, const DialogTemplate& tpl, QWidget* owner)
     : QDialog(owner, DialogWindowFlags(tpl.style, owner != nullptr)),
@@ -28,9 +30,13 @@ CQtDialog::CQtDialog(CModalEvents& events, const DialogTemplate& tpl, QWidget* o
   setWindowTitle(QString::fromUtf8(tpl.caption.data(), static_cast<qsizetype>(tpl.caption.size())));
   SetCaptionSpeech(this, tpl.caption);
 
+  // The controls are made while fontconfig may still be starting, and
+  // placed once the font is measured.
+  const std::vector<QWidget*> controls = CreateControls(tpl);
+  FontConfigReady();
   setFont(DialogFont(tpl));
   const DialogUnits units = MeasureDialogUnits(font(), logicalDpiY());
-  CreateControls(tpl, units);
+  for (std::size_t i = 0; i < controls.size(); ++i) PlaceControl(controls[i], tpl.controls[i], units);
 
   const QSize client = ToPixels(units, 0, 0, tpl.cx, tpl.cy).size();
   if (tpl.style & kDlgSizeBorder) {
@@ -44,10 +50,12 @@ CQtDialog::CQtDialog(CModalEvents& events, const DialogTemplate& tpl, QWidget* o
   m_surface.Resize(DeviceSize(), Background());
 }
 
-void CQtDialog::CreateControls(const DialogTemplate& tpl, const DialogUnits& units) {
+std::vector<QWidget*> CQtDialog::CreateControls(const DialogTemplate& tpl) {
+  std::vector<QWidget*> made;
   // Created in template order, which is also Qt's tab order.
   for (const ControlTemplate& ctl : tpl.controls) {
-    QWidget* widget = CreateControl(ctl, units, this);
+    QWidget* widget = MakeControl(ctl, this);
+    made.push_back(widget);
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
       const int id = ctl.id;
       connect(button, &QAbstractButton::clicked, this,
@@ -57,6 +65,7 @@ void CQtDialog::CreateControls(const DialogTemplate& tpl, const DialogUnits& uni
     }
     if (!m_pFirstTabStop && (widget->focusPolicy() & Qt::TabFocus)) m_pFirstTabStop = widget;
   }
+  return made;
 }
 
 void CQtDialog::Run(bool focusFirst) {
@@ -109,15 +118,48 @@ void CQtDialog::EndModal(int code) {
 
 void CQtDialog::SetIcon(IconHandle icon, bool big) {
   (big ? m_hIconBig : m_hIconSmall) = icon;
-  // One icon with every picture, so that each place picks the one it shows:
-  // the small icon's 16 pixel picture, the big icon's 32 pixel one and its
-  // larger ones (a task switcher wants 48 and more).
-  QIcon all;
-  if (m_hIconSmall && !m_hIconSmall->small.isNull()) all.addPixmap(QPixmap::fromImage(m_hIconSmall->small));
-  if (m_hIconBig) {
-    if (!m_hIconBig->big.isNull()) all.addPixmap(QPixmap::fromImage(m_hIconBig->big));
-    for (const QImage& picture : m_hIconBig->larger) all.addPixmap(QPixmap::fromImage(picture));
+  // Set before the window shows, the icon's pictures would be converted
+  // and handed to the window manager, which reads them all, before the
+  // window is mapped and before its first frame. The frame goes first; the
+  // icon follows at once (ShowIconSoon()).
+  if (m_bFramed) ShowIcon();
+}
+
+void CQtDialog::ShowIconSoon() {
+  if (m_bFramed) return;
+  m_bFramed = true;
+  // Queued: after the frame in progress has been put on the screen.
+  QMetaObject::invokeMethod(this, [this] { ShowIcon(); }, Qt::QueuedConnection);
+}
+
+void CQtDialog::ShowIcon() {
+  // The window's own icon, or else its owner's, which a Qt window takes
+  // when it has none of its own.
+  const CQtDialog* from = this;
+  while (from && !from->m_hIconSmall && !from->m_hIconBig) {
+    from = dynamic_cast<const CQtDialog*>(from->parentWidget());
   }
+  if (!from) return;
+  // Every picture, so that each place picks the one it shows: the small
+  // icon's 16 pixel picture, the big icon's 32 pixel one and its larger
+  // ones (a task switcher wants 48 and more).
+  std::vector<QImage> pictures;
+  if (from->m_hIconSmall && !from->m_hIconSmall->small.isNull()) pictures.push_back(from->m_hIconSmall->small);
+  if (from->m_hIconBig) {
+    if (!from->m_hIconBig->big.isNull()) pictures.push_back(from->m_hIconBig->big);
+    pictures.insert(pictures.end(), from->m_hIconBig->larger.begin(), from->m_hIconBig->larger.end());
+  }
+  // On X11 at a device pixel ratio of 1, where Qt would hand each picture
+  // over as it is, straight into the window's property (qt_x11_icon.h).
+  const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 && x11->connection() && QGuiApplication::platformName() == QLatin1StringView("xcb") &&
+      qApp->devicePixelRatio() <= 1.0 && windowHandle() && windowHandle()->handle()) {
+    PutX11WindowIcon(x11->connection(), static_cast<std::uint32_t>(winId()), pictures);
+    return;
+  }
+  if (from != this) return;  // Qt gives the owner's icon itself
+  QIcon all;
+  for (const QImage& picture : pictures) all.addPixmap(QPixmap::fromImage(picture));
   setWindowIcon(all);
 }
 
@@ -319,6 +361,7 @@ void CQtDialog::paintEvent(QPaintEvent* e) {
   }
   // Presenting the square alone leaves the edges, which lie in the margins.
   if (!m_bPresentOnly) PresentEdge();
+  ShowIconSoon();
 }
 
 void CQtDialog::PresentEdge() {
@@ -345,6 +388,13 @@ void CQtDialog::PresentEdge() {
 void CQtDialog::resizeEvent(QResizeEvent* e) {
   FollowDeviceSize();
   QDialog::resizeEvent(e);
+}
+
+void CQtDialog::changeEvent(QEvent* e) {
+  // A window minimised before its first frame gets no paint until it is
+  // restored; the icon, which stands for it meanwhile, goes at once.
+  if (e->type() == QEvent::WindowStateChange && isMinimized()) ShowIconSoon();
+  QDialog::changeEvent(e);
 }
 
 void CQtDialog::showEvent(QShowEvent* e) {

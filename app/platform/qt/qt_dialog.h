@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <vector>
 
 #include "platform/native_window.h"
 #include "qt_dialog_template.h"
@@ -56,10 +57,12 @@ class CQtDialog final : public QDialog, public CNativeWindow {
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  void changeEvent(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  void CreateControls(const DialogTemplate& tpl, const DialogUnits& units);
+  // Makes the template's controls, in its order, not yet placed.
+  std::vector<QWidget*> CreateControls(const DialogTemplate& tpl);
   const QPlatformWindow* PlatformWindow() const;
   // The client area in device pixels, as the platform has it.
   QSize DeviceSize() const;
@@ -85,6 +88,12 @@ class CQtDialog final : public QDialog, public CNativeWindow {
   // dialog there only because a control is not opaque.
   bool UnderControls(const QRegion& region) const;
   void OpenWindowMenu(QPoint globalPos, bool fromKeyboard);
+  // The window's icon, of every picture SetIcon() has given, or of its
+  // owner's icon where it has none.
+  void ShowIcon();
+  // At the window's first frame (or its first minimising): ShowIcon() once
+  // the event in progress is done.
+  void ShowIconSoon();
   QPoint ClientOrigin() const;
 
   CModalEvents& m_events;
@@ -98,6 +107,7 @@ class CQtDialog final : public QDialog, public CNativeWindow {
   IconHandle m_hIconBig = nullptr;
   IconHandle m_hIconSmall = nullptr;
   bool m_bPresentOnly = false;
+  bool m_bFramed = false;  // the window has had its first frame, or has been minimised
   bool m_bEnded = false;
   QMetaObject::Connection m_screenChange;  // to the window's screen's geometryChanged
   bool m_bRemade = false;  // RemakeWindow() ended exec() to show the window again

@@ -87,7 +87,20 @@ void SetCaptionSpeech(QWidget* widget, std::string_view caption) {
 }
 
 QWidget* CreateControl(const ControlTemplate& ctl, const DialogUnits& units, QWidget* parent) {
+  QWidget* widget = MakeControl(ctl, parent);
+  PlaceControl(widget, ctl, units);
+  return widget;
+}
+
+void PlaceControl(QWidget* widget, const ControlTemplate& ctl, const DialogUnits& units) {
   QRect rect = ToPixels(units, ctl.x, ctl.y, ctl.cx, ctl.cy);
+  // As a Windows icon control does, the control takes the icon's size,
+  // whatever the template says.
+  if (ctl.kind == ControlKind::Icon) rect.setSize(QSize(native::IconSide(), native::IconSide()));
+  widget->setGeometry(rect);
+}
+
+QWidget* MakeControl(const ControlTemplate& ctl, QWidget* parent) {
   QWidget* widget = nullptr;
   switch (ctl.kind) {
     case ControlKind::DefPushButton:
@@ -109,9 +122,6 @@ QWidget* CreateControl(const ControlTemplate& ctl, const DialogUnits& units, QWi
       if (const IconResource* icon = FindIconResource(ctl.resourceId)) {
         label->setPixmap(IconPixmap(*icon, parent->devicePixelRatioF()));
       }
-      // As a Windows icon control does, the control takes the icon's size,
-      // whatever the template says.
-      rect.setSize(QSize(native::IconSide(), native::IconSide()));
       // A picture with no text: a screen reader says its name.
       label->setAccessibleName(QString::fromStdString(core::IconName(ctl.resourceId)));
       widget = label;
@@ -126,6 +136,5 @@ QWidget* CreateControl(const ControlTemplate& ctl, const DialogUnits& units, QWi
       break;
     }
   }
-  widget->setGeometry(rect);
   return widget;
 }

@@ -50,6 +50,12 @@ Qt::WindowFlags DialogWindowFlags(unsigned style, bool owned);
 // icon control is the icon's size (IconPixmap at the parent's scale).
 QWidget* CreateControl(const ControlTemplate& ctl, const DialogUnits& units, QWidget* parent);
 
+// CreateControl() in two steps, for a window that makes its controls
+// before its font is measured: the control made, not yet placed; then put
+// at its place.
+QWidget* MakeControl(const ControlTemplate& ctl, QWidget* parent);
+void PlaceControl(QWidget* widget, const ControlTemplate& ctl, const DialogUnits& units);
+
 // Gives a widget that shows `caption` (a window's title or a button's text,
 // "&" and all) what a screen reader is to say of it where the caption is
 // written in Japanese (core::SpeechOfCaption): an accessible description

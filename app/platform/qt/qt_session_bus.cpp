@@ -19,6 +19,8 @@
 #include <optional>
 #include <string_view>
 
+#include "qt_font_config.h"
+
 namespace {
 
 // An address no D-Bus library connects to: an unknown transport fails at
@@ -128,6 +130,7 @@ std::string SessionBusAddress() {
 // Points the process at no bus, so that the bridge gives up at once, and
 // returns the warning line that says which one was silent.
 std::string GoWithoutBuses(const char* silent) {
+  FontConfigReady();  // its thread reads the environment
   ::setenv("DBUS_SESSION_BUS_ADDRESS", kNoBus, 1);
   ::unsetenv("AT_SPI_BUS_ADDRESS");
   return std::string("pelora: ") + silent + " does not answer (nothing in " + std::to_string(kBusAnswerSeconds) +
