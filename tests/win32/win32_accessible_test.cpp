@@ -2,13 +2,19 @@
 // the system's children, then the picture with its role, texts, place and
 // hit test; what WM_GETOBJECT answers; the object once the window has gone;
 // Render announced (a UI Automation notification and a live-region change);
-// the texts in the user's language, and the About icon's name.
+// the texts in the user's language, and the About icon's name; the
+// annotations made as the first question of a screen reader is answered.
 // (Wine 8 marshals no IAccessible, so a screen reader in another process,
 // or AccessibleObjectFromWindow, cannot reach the object there: it is
 // asked directly.)
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "about_box.h"
@@ -474,4 +480,148 @@ TEST_F(Win32Accessible, AnObjectKeptPastTheWindowAnswersDisconnected) {
   kept->Release();
 }
 
+// The annotations as the dialogs make them, recorded in place of the
+// system's service: Wine 8's keeps none, so that nothing can be read back.
+struct Annotation {
+  HWND hwnd;
+  LONG object;
+  AnnotatedText which;
+  std::string text;
+  bool operator==(const Annotation&) const = default;
+};
+
+void PrintTo(const Annotation& a, std::ostream* os) {
+  *os << "{hwnd " << a.hwnd << ", object " << a.object << (a.which == kAnnotatedName ? ", name " : ", description ")
+      << '"' << a.text << "\"}";
+}
+
+std::mutex g_annotationsLock;  // the window's thread records, a reader's thread looks
+std::vector<Annotation> g_annotations;
+
+bool RecordAnnotation(HWND hwnd, LONG object, AnnotatedText which, const std::string& text) {
+  const std::lock_guard<std::mutex> lock(g_annotationsLock);
+  g_annotations.push_back({hwnd, object, which, text});
+  return true;
+}
+
+std::vector<Annotation> RecordedAnnotations() {
+  const std::lock_guard<std::mutex> lock(g_annotationsLock);
+  return g_annotations;
+}
+
+class RecordingAnnotations {
+ public:
+  RecordingAnnotations() {
+    g_annotations.clear();
+    UseAnnotations(&m_functions);
+  }
+  ~RecordingAnnotations() { UseAnnotations(nullptr); }
+  RecordingAnnotations(const RecordingAnnotations&) = delete;
+  RecordingAnnotations& operator=(const RecordingAnnotations&) = delete;
+
+ private:
+  AnnotationFunctions m_functions{RecordAnnotation};
+};
+
+// What a dialog's texts call for, in the user's language: the window's
+// caption and each control's (an icon's name), the controls in template
+// order, as the window's children are.
+std::vector<Annotation> AnnotationsOf(const DialogTemplate& tpl, HWND hwnd) {
+  std::vector<Annotation> wanted;
+  const auto caption = [&](HWND window, LONG object, std::string_view text) {
+    const core::CaptionSpeech speech = core::SpeechOfCaption(text);
+    if (!speech.name.empty()) wanted.push_back({window, object, kAnnotatedName, speech.name});
+    if (!speech.description.empty()) wanted.push_back({window, object, kAnnotatedDescription, speech.description});
+  };
+  caption(hwnd, OBJID_WINDOW, tpl.caption);
+  HWND control = GetWindow(hwnd, GW_CHILD);
+  for (const ControlTemplate& ctl : tpl.controls) {
+    if (ctl.kind == ControlKind::Icon) {
+      const std::string name = core::IconName(ctl.resourceId);
+      if (!name.empty()) wanted.push_back({control, OBJID_CLIENT, kAnnotatedName, name});
+    } else {
+      caption(control, OBJID_CLIENT, ctl.text);
+    }
+    control = GetWindow(control, GW_HWNDNEXT);
+  }
+  return wanted;
+}
+
+// The object UI Automation asks a window for (UiaRootObjectId), to learn
+// whether it serves UI Automation itself.
+constexpr LONG kUiaRootObject = -25;
+
+// A screen reader's first question, to the window or to any control, and
+// of any object, finds every annotation in place when it is answered; none
+// is made before (no screen reader asks in the tests' session), nor again.
+TEST_F(Win32Accessible, TheAnnotationsAreMadeAsTheFirstQuestionIsAnswered) {
+  struct Case {
+    const char* name;
+    int dialog;
+    int control;  // the asked window: the control at this place in the template, -1 the dialog
+    LONG object;
+  };
+  const Case cases[] = {
+      {"the main window's frame", IDD_RENDER_DIALOG, -1, OBJID_WINDOW},
+      {"the main window's client area", IDD_RENDER_DIALOG, -1, OBJID_CLIENT},
+      {"OK", IDD_RENDER_DIALOG, 0, OBJID_CLIENT},
+      {"Cancel", IDD_RENDER_DIALOG, 1, OBJID_CLIENT},
+      {"Cancel's frame", IDD_RENDER_DIALOG, 1, OBJID_WINDOW},
+      {"Render, by UI Automation", IDD_RENDER_DIALOG, 2, kUiaRootObject},
+      {"the About box's frame", IDD_ABOUTBOX, -1, OBJID_WINDOW},
+      {"the About box's icon", IDD_ABOUTBOX, 0, OBJID_CLIENT},
+      {"the About box's version text", IDD_ABOUTBOX, 1, OBJID_CLIENT},
+      {"the About box's OK, by UI Automation", IDD_ABOUTBOX, 3, kUiaRootObject},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DialogTemplate* tpl = FindDialogTemplate(c.dialog);
+    ASSERT_NE(tpl, nullptr);
+    RecordingAnnotations recording;
+    const auto script = [&](CDialogBase& d) {
+      HWND hwnd = WindowHandle(d);
+      const std::vector<Annotation> wanted = AnnotationsOf(*tpl, hwnd);
+      if (c.dialog == IDD_ABOUTBOX) {
+        EXPECT_FALSE(wanted.empty()) << "the icon has a name in every language";
+      }
+      EXPECT_EQ(RecordedAnnotations(), std::vector<Annotation>()) << "annotated before anyone asked";
+      HWND asked = hwnd;
+      for (int i = 0; i <= c.control; ++i) asked = i == 0 ? GetWindow(hwnd, GW_CHILD) : GetWindow(asked, GW_HWNDNEXT);
+      ASSERT_NE(asked, nullptr);
+
+      // From another thread, as a screen reader's question comes; this one
+      // handles it while it waits.
+      std::vector<Annotation> whenAnswered;
+      std::atomic<bool> answered = false;
+      std::thread reader([&] {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(asked, WM_GETOBJECT, 0, static_cast<LPARAM>(c.object), SMTO_BLOCK, 10000, &result);
+        whenAnswered = RecordedAnnotations();
+        answered = true;
+      });
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!answered && std::chrono::steady_clock::now() < limit) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_SENDMESSAGE);
+        PumpMessages();
+      }
+      reader.join();
+      ASSERT_TRUE(answered);
+      EXPECT_EQ(whenAnswered, wanted);
+
+      SendMessageW(asked, WM_GETOBJECT, 0, static_cast<LPARAM>(c.object));
+      SendMessageW(hwnd, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_WINDOW));
+      EXPECT_EQ(RecordedAnnotations(), wanted) << "annotated again";
+      Driver().Click(d, kIdOk);
+    };
+    if (c.dialog == IDD_RENDER_DIALOG) {
+      CRenderDlg dlg;
+      Driver().Run(dlg, script);
+    } else {
+      CAboutBox about;
+      Driver().Run(about, script);
+    }
+  }
+}
+
 }  // namespace
+

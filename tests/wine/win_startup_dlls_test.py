@@ -18,13 +18,14 @@ from wine_program import WineProgram
 # every window; ole32 and msimg32, which the program loads itself at start
 # (win32_main.cpp: from the system folder, before imm32 and uxtheme would
 # look for them along the program's folder); comctl32 version 6, whose
-# buttons the manifest asks for; oleacc and oleaut32, for the English
-# descriptions of the Japanese captions, annotated on the windows as they
-# are made so that a screen reader has them from its first look.
+# buttons the manifest asks for. Not oleacc or oleaut32: the English
+# descriptions of the Japanese captions are annotated while a screen
+# reader's first question to the window or to a control is answered, and
+# no screen reader asks here.
 START_DLLS = {
     "advapi32.dll", "combase.dll", "comctl32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll", "kernelbase.dll",
-    "msimg32.dll", "msvcrt.dll", "ole32.dll", "oleacc.dll", "oleaut32.dll", "rpcrt4.dll", "sechost.dll",
-    "ucrtbase.dll", "user32.dll", "uxtheme.dll", "version.dll", "win32u.dll", "winex11.drv", "zlib1.dll",
+    "msimg32.dll", "msvcrt.dll", "ole32.dll", "rpcrt4.dll", "sechost.dll", "ucrtbase.dll", "user32.dll",
+    "uxtheme.dll", "version.dll", "win32u.dll", "winex11.drv", "zlib1.dll",
 }
 
 # Wine's line for each module it maps.

@@ -18,6 +18,7 @@ constexpr GUID kNameProperty = {0x608d3df8, 0x8128, 0x4aa7, {0xa4, 0x28, 0xf5, 0
 constexpr GUID kDescriptionProperty = {0x4d48dfe4, 0xbd3f, 0x491f, {0xa6, 0x48, 0x49, 0x2d, 0x6f, 0x20, 0xc5, 0x88}};
 
 const UiaNotificationFunctions* g_pUia = nullptr;  // nullptr: the system's
+const AnnotationFunctions* g_pAnnotations = nullptr;  // nullptr: the system's service
 
 // The annotation service, or nullptr where the system has none; the caller
 // releases it.
@@ -88,7 +89,10 @@ bool MarkPoliteLiveRegion(HWND hwnd, LONG child) {
   return SUCCEEDED(hr);
 }
 
+void UseAnnotations(const AnnotationFunctions* functions) { g_pAnnotations = functions; }
+
 bool AnnotateText(HWND hwnd, LONG object, AnnotatedText which, const std::string& text) {
+  if (g_pAnnotations && g_pAnnotations->annotateText) return g_pAnnotations->annotateText(hwnd, object, which, text);
   IAccPropServices* services = PropServices();
   if (!services) return false;
   const HRESULT hr = services->SetHwndPropStr(hwnd, static_cast<DWORD>(object), CHILDID_SELF,

@@ -56,6 +56,14 @@ bool MarkPoliteLiveRegion(HWND hwnd, LONG child);
 bool AnnotateText(HWND hwnd, LONG object, AnnotatedText which, const std::string& text);
 void ClearAnnotations(HWND hwnd, LONG child);
 
+// What AnnotateText() calls in place of the system's annotation service
+// from now on; nullptr: the system's again. For tests, which cannot read
+// an annotation back under Wine (its service keeps none).
+struct AnnotationFunctions {
+  bool (*annotateText)(HWND hwnd, LONG object, AnnotatedText which, const std::string& text) = nullptr;
+};
+void UseAnnotations(const AnnotationFunctions* functions);
+
 // COM on this thread, for the accessible objects and the annotation
 // service; initialised once and kept.
 void EnsureCom();

@@ -96,7 +96,11 @@ INT_PTR CWin32Dialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       m_nDpi = GetDpiForWindow(m_hwnd);
       const RECT client = ClientRect(m_hwnd);
       m_surface.Resize(client.right, client.bottom, Background());
-      AnnotateControls();
+      // Before the thread takes any message: no other thread's question can
+      // reach a control sooner (a thread handles the messages another one
+      // sends only while it waits for messages or sends one itself, which
+      // the dialog manager, making the window and its controls, does not).
+      WatchForScreenReaders();
       // TRUE: the dialog manager puts the focus on the first tab stop.
       return m_events.OnInitDialog(*this) ? TRUE : FALSE;
     }
@@ -158,6 +162,7 @@ INT_PTR CWin32Dialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return FALSE;
 
     case WM_GETOBJECT:
+      AnnotateOnce();
       // The client area with its picture; a window without one, and every
       // other object, is the system's.
       if (static_cast<LONG>(lParam) == OBJID_CLIENT && m_events.Picture()) {
@@ -416,6 +421,31 @@ void CWin32Dialog::AnnotateControls() {
     }
     control = GetWindow(control, GW_HWNDNEXT);
   }
+}
+
+void CWin32Dialog::WatchForScreenReaders() {
+  for (HWND control = GetWindow(m_hwnd, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT)) {
+    SetWindowLongPtrW(control, GWLP_USERDATA, GetWindowLongPtrW(control, GWLP_WNDPROC));
+    SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc));
+  }
+}
+
+void CWin32Dialog::AnnotateOnce() {
+  // Set first: the annotation service may ask the window itself.
+  if (m_bAnnotationsMade) return;
+  m_bAnnotationsMade = true;
+  AnnotateControls();
+}
+
+LRESULT CALLBACK CWin32Dialog::ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const auto own = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (msg == WM_GETOBJECT) {
+    // The control's dialog, whose DialogProc has its object by now.
+    if (auto* self = reinterpret_cast<CWin32Dialog*>(GetWindowLongPtrW(GetParent(hwnd), DWLP_USER))) {
+      self->AnnotateOnce();
+    }
+  }
+  return CallWindowProcW(own, hwnd, msg, wParam, lParam);
 }
 
 CWin32Accessible& CWin32Dialog::Accessible() {

@@ -63,6 +63,17 @@ class CWin32Dialog final : public CNativeWindow {
   // reader is to say of it (core::SpeechOfCaption).
   void AnnotateControls();
   void AnnotateCaption(HWND hwnd, LONG object, std::string_view caption);
+  // The annotations wait for the first screen reader, so that a start with
+  // none loads no accessibility DLL: every client, MSAA's and UI
+  // Automation's alike, asks a window for its object (WM_GETOBJECT) before
+  // it reads anything of it, so AnnotateControls() runs while the first
+  // such question to the window, or to any of its controls, is handled,
+  // before it is answered. The controls' own window procedures are the
+  // system's: each control is subclassed for that (ControlProc, the
+  // control's own procedure kept in its GWLP_USERDATA).
+  void WatchForScreenReaders();
+  void AnnotateOnce();
+  static LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   std::uint32_t Background() const;
 
   CModalEvents& m_events;
@@ -78,5 +89,6 @@ class CWin32Dialog final : public CNativeWindow {
   UINT m_nDpi = USER_DEFAULT_SCREEN_DPI;
   HFONT m_hScaledFont = nullptr;  // the dialog font at a DPI it was moved to
   CWin32Accessible* m_pAccessible = nullptr;  // one reference, until the window goes
+  bool m_bAnnotationsMade = false;  // AnnotateControls() has run
   bool m_bAnnotated = false;  // the system holds annotations of the window's to clear
 };
