@@ -31,6 +31,16 @@ def load_average():
     return " ".join(f"{v:.2f}" for v in os.getloadavg())
 
 
+def in_turns(programs, rounds):
+    """(name, program) of programs ({name: program}), each once a round for
+    rounds rounds, the order turned every round: so that the two series
+    meet the same load, and neither is always the one that starts while
+    the other's last run is still winding down."""
+    order = list(programs.items())
+    for round_number in range(rounds):
+        yield from order if round_number % 2 == 0 else reversed(order)
+
+
 def spread(samples):
     return f"{statistics.median(samples):8.3f} ({min(samples):.3f} - {max(samples):.3f})"
 

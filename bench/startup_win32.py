@@ -3,14 +3,15 @@
 
 Runs in the Windows tests' Wine session (tests/wine/wine_session.py: a
 prefix of its own on a private Xvfb with openbox, its wineserver kept
-running, so no start pays for booting Wine). Each round starts pelora.exe,
-then the anchor, pelora_minimal_window.exe (the classic "Hello, Windows":
+running, so no start pays for booting Wine). Each round starts pelora.exe
+and the anchor, pelora_minimal_window.exe (the classic "Hello, Windows":
 one window class, one window of the program's client size, a line of text
-on WM_PAINT, no hardening), each
-through the Linux build's pelora_startup_probe, which forks the Wine loader
-and times it to the program's window mapped and to the first frame the X
-server reports inside it. The rounds take turns, so that the two series
-share the machine's load.
+on WM_PAINT, no hardening), each through the Linux build's
+pelora_startup_probe, which forks the Wine loader and times it to the
+program's window mapped and to the first frame the X server reports inside
+it, and waits for the prefix to be idle after each. The rounds take turns,
+the order turned every round, so that the two series share the machine's
+load.
 
 Usage:
 
@@ -34,7 +35,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(REPO, "bench"))
 sys.path.insert(0, os.path.join(REPO, "tests", "wine"))
 
-from bench_report import build, build_options, load_average, report_series  # noqa: E402
+from bench_report import build, build_options, in_turns, load_average, report_series  # noqa: E402
 import wine_session  # noqa: E402
 
 
@@ -76,11 +77,10 @@ def main():
 
             for exe in programs.values():  # once each, so that no round pays for a first start
                 start(exe)
-            for _ in range(args.rounds):
-                for name, exe in programs.items():
-                    mapped, frame, _ = start(exe).split()
-                    samples[name]["mapped"].append(float(mapped))
-                    samples[name]["first frame"].append(float(frame))
+            for name, exe in in_turns(programs, args.rounds):
+                mapped, frame, _ = start(exe).split()
+                samples[name]["mapped"].append(float(mapped))
+                samples[name]["first frame"].append(float(frame))
                 session.prefix.wait_idle()
     except (RuntimeError, subprocess.SubprocessError, ValueError) as e:
         print(f"startup_win32: {e}", file=sys.stderr)

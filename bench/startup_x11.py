@@ -3,13 +3,14 @@
 
 Runs in the end-to-end harness (tests/e2e): a private Xvfb with openbox, so
 it needs no display of its own, and everything it starts is stopped when it
-ends. Each round starts the program, then the anchor, pelora_plain_dialog
+ends. Each round starts the program and the anchor, pelora_plain_dialog
 (the plainest Qt dialog with the same caption length, the same three
 buttons and a 512 x 512 picture in a client area of the program's size),
 each through pelora_startup_probe, which forks it and times it to its
 window mapped and to the first frame the X server reports inside it, and
 reads its peak resident memory (VmHWM) at that frame. The rounds take
-turns, so that the two series share the machine's load.
+turns, the order turned every round, so that the two series share the
+machine's load.
 
 Usage:
 
@@ -34,7 +35,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(REPO, "bench"))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 
-from bench_report import build, build_options, load_average, report_series  # noqa: E402
+from bench_report import build, build_options, in_turns, load_average, report_series  # noqa: E402
 from x_session import XSession  # noqa: E402
 
 TARGETS = ["pelora", "pelora_plain_dialog", "pelora_startup_probe", "pelora_facts_module"]
@@ -66,14 +67,13 @@ def main():
     try:
         with XSession() as session:
             env = dict(session.env, **PROGRAM_ENV)
-            for _ in range(args.rounds):
-                for name, exe in programs.items():
-                    out = subprocess.run([probe, exe], env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                                         text=True, timeout=60, check=True, cwd=session.dir).stdout
-                    mapped, frame, hwm = out.split()
-                    samples[name]["mapped"].append(float(mapped))
-                    samples[name]["first frame"].append(float(frame))
-                    samples[name]["VmHWM"].append(int(hwm) / 1024)
+            for name, exe in in_turns(programs, args.rounds):
+                out = subprocess.run([probe, exe], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                     text=True, timeout=60, check=True, cwd=session.dir).stdout
+                mapped, frame, hwm = out.split()
+                samples[name]["mapped"].append(float(mapped))
+                samples[name]["first frame"].append(float(frame))
+                samples[name]["VmHWM"].append(int(hwm) / 1024)
     except (RuntimeError, subprocess.SubprocessError, ValueError) as e:
         print(f"startup_x11: {e}", file=sys.stderr)
         return 1
