@@ -5,7 +5,9 @@
 // Beside them, in the same run and in turns, the anchor: the square's words
 // copied row by row from a prepared picture of the square into the same
 // surface, the least a fill of it could do. Prints the three and the ratio
-// fill / copy.
+// fill / copy; then the same with the caches cold, as a click in the page
+// finds them (64 MiB written over before each): the pass and the fill one
+// after the other, against the copy.
 //
 //   pelora_fill_time WIDTH HEIGHT DPI
 //
@@ -52,6 +54,17 @@ void Fill() {
   FillImageArea(dc, g_area);
 }
 
+// Writes over more memory than the caches hold.
+std::vector<unsigned char> g_other(std::size_t{64} << 20);
+void Evict() {
+  for (std::size_t i = 0; i < g_other.size(); i += 64) ++g_other[i];
+}
+
+void RenderAndFill() {
+  Render();
+  Fill();
+}
+
 void Copy() {
   const int s = g_area.side;
   for (int y = 0; y < s; ++y) {
@@ -95,5 +108,15 @@ int main(int argc, char** argv) {
   const double c = Median(copy);
   std::printf("square %d in %d x %d: render pass %.4f ms, fill %.4f ms (%s kernels), copy %.4f ms; fill / copy %.2fx\n",
               g_area.side, width, height, Median(render), f, FillKernelSetName(CurrentFillKernelSet()), c, f / c);
+  std::vector<double> cold_both, cold_copy;
+  for (int i = 0; i < 101; ++i) {
+    Evict();
+    cold_both.push_back(Milliseconds(RenderAndFill));
+    Evict();
+    cold_copy.push_back(Milliseconds(Copy));
+  }
+  const double b = Median(cold_both);
+  const double cc = Median(cold_copy);
+  std::printf("  caches cold: render pass and fill %.4f ms, copy %.4f ms; both / copy %.2fx\n", b, cc, b / cc);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
