@@ -158,6 +158,7 @@ double AffineMinimum(K k) {
 // goes) where a x + b y + c <= -limit.
 struct EdgeLine {
   double a, b, c, limit;
+  double inverse_a;  // 1 / a where a is not zero, for the estimates
 };
 
 double ProjectionX(int j) { return ToProjection(PixelCentre(j)); }
@@ -183,7 +184,7 @@ void KeepColumns(int* begin, int* end, const EdgeLine& line, double y, double th
     return;
   }
   // The boundary as a column: x = 1 - (2 j + 1) / IMAGE_SIZE.
-  const double x = std::clamp((threshold - offset) / line.a, -2.0, 2.0);
+  const double x = std::clamp((threshold - offset) * line.inverse_a, -2.0, 2.0);
   const double column = ((1 - x) * IMAGE_SIZE - 1) / 2;
   if (line.a > 0) {  // x falls along the row: the edge keeps the row's end
     *begin = std::max(*begin, FirstHolding(column, holds));
@@ -315,6 +316,7 @@ bool SetUpBound(PassBound* bound, const Matrix& m, const TriangleSetUp& tri) {
         !std::isfinite(line.c)) {
       return false;
     }
+    line.inverse_a = line.a == 0 ? 0 : 1 / line.a;
   }
   // The edges that keep whole rows or none first: a row they empty needs
   // no more.
