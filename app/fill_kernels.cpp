@@ -14,6 +14,10 @@
 #define PELORA_SSE2 __attribute__((target("sse2")))
 #define PELORA_AVX2 __attribute__((target("avx2")))
 #endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#define PELORA_FILL_WASM 1
+#endif
 
 namespace {
 
@@ -235,17 +239,83 @@ constexpr FillKernels kAvx2 = {ConvertAvx2, GatherAvx2, HalveAvx2, RepeatAvx2, T
 
 #endif  // PELORA_FILL_X86
 
+#if defined(PELORA_FILL_WASM)
+
+// --- WebAssembly SIMD: 4 pixels, shuffles and a byte swizzle --------------
+
+// In the browser's byte order a surface word is the source pixel's word
+// with its fourth byte set: one or.
+static_assert(CSurface::Word(0xA5123456u) == 0xFF123456u, "the surface word is not the pixel's word, opaque");
+inline v128_t WordsWasm(v128_t w) { return wasm_v128_or(w, wasm_i32x4_const_splat(static_cast<int>(0xFF000000u))); }
+
+void ConvertWasm(const std::uint8_t* src, std::uint32_t* out, int n) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) wasm_v128_store(out + i, WordsWasm(wasm_v128_load(src + i * PIXEL_BYTES)));
+  ConvertPortable(src + i * PIXEL_BYTES, out + i, n - i);
+}
+
+// The byte indices that take words (col[0..3] - base) of a window: each
+// word's byte offset spread over its four bytes, plus 0, 1, 2, 3.
+inline v128_t WindowBytes(const int* col, int base) {
+  const v128_t at = wasm_i32x4_shl(wasm_i32x4_sub(wasm_v128_load(col), wasm_i32x4_splat(base)), 2);
+  const v128_t spread = wasm_i8x16_swizzle(at, wasm_i8x16_const(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12));
+  return wasm_i8x16_add(spread, wasm_i8x16_const(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3));
+}
+
+// Eight source pixels, the even four kept.
+void HalveWasm(const std::uint8_t* src, std::uint32_t* out, int n) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const std::uint8_t* p = src + 2 * i * PIXEL_BYTES;
+    const v128_t even = wasm_i32x4_shuffle(wasm_v128_load(p), wasm_v128_load(p + 4 * PIXEL_BYTES), 0, 2, 4, 6);
+    wasm_v128_store(out + i, WordsWasm(even));
+  }
+  HalvePortable(src + 2 * i * PIXEL_BYTES, out + i, n - i);
+}
+
+// Four destination pixels of a stretch show at most 4 consecutive source
+// words: one load, swizzled by the window's byte indices.
+void RepeatWasm(const std::uint32_t* words, const int* col, std::uint32_t* out, int n) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const int base = std::min(col[i], IMAGE_SIZE - 4);
+    wasm_v128_store(out + i, wasm_i8x16_swizzle(wasm_v128_load(words + base), WindowBytes(col + i, base)));
+  }
+  RepeatPortable(words, col + i, out + i, n - i);
+}
+
+// Four source pixels converted, each word stored twice.
+void TwiceWasm(const std::uint8_t* src, std::uint32_t* out, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const v128_t w = WordsWasm(wasm_v128_load(src + i / 2 * PIXEL_BYTES));
+    wasm_v128_store(out + i, wasm_i32x4_shuffle(w, w, 0, 0, 1, 1));
+    wasm_v128_store(out + i + 4, wasm_i32x4_shuffle(w, w, 2, 2, 3, 3));
+  }
+  TwicePortable(src + i / 2 * PIXEL_BYTES, out + i, n - i);
+}
+
+// The shrink gathers as the portable kernel does, which the compiler makes
+// four lane loads: two windows swizzled by the byte indices of each run
+// came out slower in V8 (the variable swizzle is three instructions).
+constexpr FillKernels kWasmSimd = {ConvertWasm, GatherPortable, HalveWasm, RepeatWasm, TwiceWasm};
+
+#endif  // PELORA_FILL_WASM
+
 const FillKernels& KernelsOf(FillKernelSet set) {
 #if defined(PELORA_FILL_X86)
   if (set == FillKernelSet::kAvx2) return kAvx2;
   if (set == FillKernelSet::kSse2) return kSse2;
+#endif
+#if defined(PELORA_FILL_WASM)
+  if (set == FillKernelSet::kWasmSimd) return kWasmSimd;
 #endif
   (void)set;
   return kPortable;
 }
 
 FillKernelSet BestSet() {
-  for (FillKernelSet set : {FillKernelSet::kAvx2, FillKernelSet::kSse2}) {
+  for (FillKernelSet set : {FillKernelSet::kAvx2, FillKernelSet::kSse2, FillKernelSet::kWasmSimd}) {
     if (HasFillKernelSet(set)) return set;
   }
   return FillKernelSet::kPortable;
@@ -269,6 +339,10 @@ bool HasFillKernelSet(FillKernelSet set) {
       __builtin_cpu_init();
       return __builtin_cpu_supports("avx2");
 #endif
+#if defined(PELORA_FILL_WASM)
+    case FillKernelSet::kWasmSimd:
+      return true;  // a module built with SIMD runs only where it is
+#endif
     default:
       return false;
   }
@@ -291,6 +365,8 @@ const char* FillKernelSetName(FillKernelSet set) {
       return "SSE2";
     case FillKernelSet::kAvx2:
       return "AVX2";
+    case FillKernelSet::kWasmSimd:
+      return "wasm SIMD";
     default:
       return "portable";
   }

@@ -8,9 +8,11 @@
 
 // The sets of kernels. kPortable is plain C++ (what other processors run);
 // on x86, kSse2 works 4 pixels at a time with shifts and masks, and kAvx2 8
-// at a time with one byte shuffle, gathering by permutes. The best the
-// processor has is chosen at start-up.
-enum class FillKernelSet { kPortable, kSse2, kAvx2 };
+// at a time with one byte shuffle, gathering by permutes; on WebAssembly
+// built with SIMD, kWasmSimd works 4 pixels at a time with shuffles, and a
+// byte swizzle for the stretch. The best the processor has is chosen at
+// start-up.
+enum class FillKernelSet { kPortable, kSse2, kAvx2, kWasmSimd };
 
 struct FillKernels {
   // The 1:1 row: out[i] = the word of source pixel i.

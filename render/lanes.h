@@ -135,6 +135,19 @@ PELORA_LANES bool Stop(const M&) {
 PELORA_LANES void Sqrt(float* out, const float& v) { *out = std::sqrt(v); }
 template <class F>
 PELORA_LANES void Sqrt(F* out, const F& v) {
+#if defined(__wasm_simd128__)
+  // Clang keeps the loop over the lanes, through memory; WebAssembly's
+  // vector square root is correctly rounded, as the scalar one is.
+  if constexpr (std::is_same_v<F, Lanes4>) {
+    *out = __builtin_wasm_sqrt_f32x4(v);
+    return;
+  } else if constexpr (std::is_same_v<F, Lanes8>) {
+    const Lanes4 low = __builtin_wasm_sqrt_f32x4(__builtin_shufflevector(v, v, 0, 1, 2, 3));
+    const Lanes4 high = __builtin_wasm_sqrt_f32x4(__builtin_shufflevector(v, v, 4, 5, 6, 7));
+    *out = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+    return;
+  }
+#endif
   for (int i = 0; i < kLaneCount<F>; ++i) (*out)[i] = std::sqrt(v[i]);
 }
 

@@ -66,6 +66,26 @@
 //    the end of the row, found exactly by stepping from an estimate; the
 //    bound is the columns all three keep.
 //
+// 7. The inner bound. Where the ray passes the plane test, 3 and 4 hold
+//    both ways: |ĉ - c(q)| is at most the bound of 3, so σ g(x, y) <= -B
+//    gives ĉ <= 0 for that edge, and the pass keeps the ray there. So a
+//    pixel whose ray passes the plane test for certain, with σ g <= -B for
+//    all three edges, shows the triangle. The plane test drops a ray where
+//    t < 0 or d̂.z n.z >= -0.00001 (n.x = n.y = 0: the flat test). With the
+//    triangle in z = 0, the numerator of t is -Ŝ.z n.z, so t is not below
+//    0 (a zero of either sign divided by den < 0 is not) where Ŝ.z >= 0:
+//    S.z, a fraction of affine functions, is least at a corner, and Ŝ.z is
+//    within δs of it. T.z - S.z is (M2.z Sh.w - M2.w Sh.z) / (Sh.w Th.w),
+//    an affine numerator over w of one sign, so |T.z - S.z| is at least its
+//    numerator's least magnitude at the corners over the largest |w|; less
+//    δs + δt, and rounded, that bounds |v̂.z| of v̂ = T̂ - Ŝ from below. Each
+//    of v̂'s x, y and z is below V = the largest |S| and |T| with δs and δt,
+//    and its w (1 - 1 up to the roundings of the two scales) below 1e-6,
+//    so the length is below sqrt(3 V^2 + 1e-12), and d̂.z = v̂.z / len, all
+//    within a few roundings that a factor 0.999 covers. Where that gives
+//    d̂.z n.z below -2e-5, every ray passes the plane test. Otherwise, or
+//    where some Ŝ.z may be below 0, the inner bound is empty.
+//
 // A camera outside these conditions (a matrix that is not finite, a w that
 // changes sign over the image or comes within four times its rounding of
 // zero, points beyond 1e15, the ends of a ray too close together) gets
@@ -134,11 +154,11 @@ double AffineMinimum(K k) {
 }
 
 // One edge's condition in the image: a pixel can be inside only where
-// a x + b y + c <= limit. Where a is not zero, the boundary's x is about
-// x0 + x_per_y y.
+// a x + b y + c <= limit, and is inside for certain (as far as this edge
+// goes) where a x + b y + c <= -limit.
 struct EdgeLine {
   double a, b, c, limit;
-  double x0, x_per_y;
+  double inverse_a;  // 1 / a where a is not zero, for the estimates
 };
 
 double ProjectionX(int j) { return ToProjection(PixelCentre(j)); }
@@ -154,16 +174,17 @@ int FirstHolding(double guess, Holds holds) {
   return j;
 }
 
-// Row y's columns [*begin, *end) that edge line keeps, narrowing the range.
-void KeepColumns(int* begin, int* end, const EdgeLine& line, double y) {
+// Row y's columns [*begin, *end) where a x + b y + c <= threshold for edge
+// line, narrowing the range.
+void KeepColumns(int* begin, int* end, const EdgeLine& line, double y, double threshold) {
   const double offset = line.b * y + line.c;
-  const auto holds = [&](int j) { return line.a * ProjectionX(j) + offset <= line.limit; };
+  const auto holds = [&](int j) { return line.a * ProjectionX(j) + offset <= threshold; };
   if (line.a == 0) {
-    if (!(offset <= line.limit)) *end = *begin;
+    if (!(offset <= threshold)) *end = *begin;
     return;
   }
   // The boundary as a column: x = 1 - (2 j + 1) / IMAGE_SIZE.
-  const double x = std::clamp(line.x0 + line.x_per_y * y, -2.0, 2.0);
+  const double x = std::clamp((threshold - offset) * line.inverse_a, -2.0, 2.0);
   const double column = ((1 - x) * IMAGE_SIZE - 1) / 2;
   if (line.a > 0) {  // x falls along the row: the edge keeps the row's end
     *begin = std::max(*begin, FirstHolding(column, holds));
@@ -178,6 +199,8 @@ void BoundEveryPixel(PassBound* bound) {
   for (int i = 0; i < IMAGE_SIZE; ++i) {
     bound->begin[i] = 0;
     bound->end[i] = IMAGE_SIZE;
+    bound->inner_begin[i] = 0;
+    bound->inner_end[i] = 0;
   }
 }
 
@@ -293,25 +316,50 @@ bool SetUpBound(PassBound* bound, const Matrix& m, const TriangleSetUp& tri) {
         !std::isfinite(line.c)) {
       return false;
     }
-    line.x0 = line.a == 0 ? 0 : (line.limit - line.c) / line.a;
-    line.x_per_y = line.a == 0 ? 0 : -line.b / line.a;
+    line.inverse_a = line.a == 0 ? 0 : 1 / line.a;
   }
   // The edges that keep whole rows or none first: a row they empty needs
   // no more.
   std::sort(std::begin(lines), std::end(lines),
             [](const EdgeLine& l, const EdgeLine& r) { return std::fabs(l.a) < std::fabs(r.a); });
 
+  // Whether every ray passes the plane test (7): Ŝ.z >= 0 and d̂.z n.z
+  // below -2e-5 everywhere. The corners' values in double carry a relative
+  // error below 1e-14 of their terms, which the margins take off.
+  double s_z_min = INFINITY;
+  double apart_z_min = INFINITY;  // of (S.z - T.z) (Sh.w Th.w) σ
+  for (const auto& [x, y] : kCorners) {
+    const Point4 p = Combine(x, m0, y, m1, m3);
+    s_z_min = std::min(s_z_min, p.z / p.w);
+    apart_z_min = std::min(apart_z_min, -sign * (m2.z * p.w - m2.w * p.z));
+  }
+  const double apart_z_error = 1e-14 * (std::fabs(m2.z) * s.w_max + std::fabs(m2.w) * s.max.z);
+  const double v_z = (apart_z_min - apart_z_error) / (s.w_max * t.w_max) - delta_s - delta_t;
+  const double v_max = s.xyz_max + delta_s + t.xyz_max + delta_t;
+  const double dir_z = 0.999 * v_z / std::sqrt(3 * v_max * v_max + 1e-12);
+  const bool inner = s_z_min - 1e-14 * s.xyz_max > delta_s && v_z > 0 &&
+                     dir_z * tri.normal.z > 2e-5 && std::isfinite(dir_z);
+
   for (int i = 0; i < IMAGE_SIZE; ++i) {
     const double y = ToProjection(PixelCentre(i));
     int begin = 0;
     int end = IMAGE_SIZE;
     for (const EdgeLine& line : lines) {
-      KeepColumns(&begin, &end, line, y);
+      KeepColumns(&begin, &end, line, y, line.limit);
       if (begin >= end) break;
     }
     if (begin >= end) begin = end = 0;
+    int inner_begin = begin;
+    int inner_end = inner ? end : begin;
+    for (const EdgeLine& line : lines) {
+      if (inner_begin >= inner_end) break;
+      KeepColumns(&inner_begin, &inner_end, line, y, -line.limit);
+    }
+    if (inner_begin >= inner_end) inner_begin = inner_end = 0;
     bound->begin[i] = static_cast<std::int16_t>(begin);
     bound->end[i] = static_cast<std::int16_t>(end);
+    bound->inner_begin[i] = static_cast<std::int16_t>(inner_begin);
+    bound->inner_end[i] = static_cast<std::int16_t>(inner_end);
   }
   return true;
 }

@@ -80,7 +80,7 @@ struct PassSetUp {
   float start_y[IMAGE_SIZE];
   float to_y[IMAGE_SIZE];
   float start_z, start_w, to_z, to_w;
-  PassBound bound;  // the pixels to trace
+  PassBound bound;  // the pixels to trace, and those that show the triangle for certain
 };
 
 // Whether kAxisAligned writes what kGeneral writes, for matrix m.

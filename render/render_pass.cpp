@@ -107,28 +107,49 @@ struct RowBuffers {
   ColumnXyz dir;
 };
 
+// The runs of a row to trace: [begin, end) but for [skip_begin, skip_end),
+// all multiples of the lane count. Next(j) is the run after run j.
+struct TracedRuns {
+  int begin, end, skip_begin, skip_end;
+
+  int Next(int j, int n) const {
+    j += n;
+    return j == skip_begin ? skip_end : j;
+  }
+};
+
 // Rays gives the rays: SetRow(i) before row i, then Make(&ray_start,
 // &ray_dir, j) for the run at column j, and later Start(&ray_start, j) for
 // the same run again. `flat` is IsFlat() of the triangle: a row whose rays
 // are all within KeepFlatRays' bounds takes the flat triangle test. Only
-// the runs that hold a pixel of the bound are traced; the others are
-// filled with the background.
+// the runs that hold a pixel of the bound and a pixel outside its inner
+// part are traced; the others are filled with the background or, within
+// the inner part, with the triangle.
 template <class F, class Rays>
 PELORA_LANES void RenderRows(const PassLanes<F>& lanes, bool flat, const PassBound& bound,
                              Rays* rays, RowBuffers* rows) {
   constexpr int n = kLaneCount<F>;
   for (int i = 0; i < IMAGE_SIZE; ++i) {
-    const int begin = bound.begin[i] / n * n;
-    const int end = (bound.end[i] + n - 1) / n * n;
+    TracedRuns runs;
+    runs.begin = bound.begin[i] / n * n;
+    runs.end = (bound.end[i] + n - 1) / n * n;
+    // The whole runs of the inner part; where there is none, a skip that
+    // starts at the end.
+    runs.skip_begin = (bound.inner_begin[i] + n - 1) / n * n;
+    runs.skip_end = bound.inner_end[i] / n * n;
+    if (runs.skip_begin >= runs.skip_end) runs.skip_begin = runs.skip_end = runs.end;
     std::uint8_t* pixels = &g_image[static_cast<std::size_t>(i) * IMAGE_SIZE * PIXEL_BYTES];
-    FillBackground<F>(pixels, 0, begin, lanes.background, lanes.keep);
-    FillBackground<F>(pixels, end, IMAGE_SIZE, lanes.background, lanes.keep);
-    if (begin == end) continue;
+    FillRun<F>(pixels, 0, runs.begin, lanes.background, lanes.keep);
+    FillRun<F>(pixels, runs.skip_begin, runs.skip_end, lanes.triangle, lanes.keep);
+    FillRun<F>(pixels, runs.end, IMAGE_SIZE, lanes.background, lanes.keep);
+    if (runs.begin == runs.end) continue;
+    if (runs.begin == runs.skip_begin && runs.skip_end == runs.end) continue;
 
     rays->SetRow(i);
     LaneMask<F> flat_rays;
     SetAll(&flat_rays);
-    for (int j = begin; j < end; j += n) {
+    const int first = runs.begin == runs.skip_begin ? runs.skip_end : runs.begin;
+    for (int j = first; j < runs.end; j = runs.Next(j, n)) {
       LaneVector4<F> start;
       LaneVector4<F> dir;
       rays->Make(&start, &dir, j);
@@ -136,7 +157,7 @@ PELORA_LANES void RenderRows(const PassLanes<F>& lanes, bool flat, const PassBou
       KeepFlatRays(&flat_rays, start, dir);
     }
     const bool flat_row = flat && All(flat_rays);
-    for (int j = begin; j < end; j += n) {
+    for (int j = first; j < runs.end; j = runs.Next(j, n)) {
       LaneVector4<F> start;
       LaneVector4<F> dir;
       rays->Start(&start, j);

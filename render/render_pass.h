@@ -25,9 +25,11 @@ enum class LaneSet { kBaseline, kWide };
 enum class RaySetUp { kGeneral, kAxisAligned };
 
 // Which pixels a pass traces.
-//  - kBounded: those of the render bound (pass_bound.h), where a ray can
-//    meet the triangle; every other pixel gets the background's bytes
-//    directly, as a traced miss would.
+//  - kBounded: those of the render bound (pass_bound.h) where a ray can
+//    meet the triangle but need not; every pixel outside the bound gets the
+//    background's bytes directly, as a traced miss would, and every pixel
+//    of its inner part, where the ray meets the triangle for certain, the
+//    triangle's, as a traced hit would.
 //  - kEveryPixel: all of them.
 enum class Tracing { kBounded, kEveryPixel };
 

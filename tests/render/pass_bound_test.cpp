@@ -122,6 +122,56 @@ TEST_P(PassBoundTest, HoldsEveryTrianglePixelOfThePlainPass) {
   }
 }
 
+// The cameras of kHugging whose rays all meet the triangle's plane from
+// the front, at or beyond the near plane: their inner part hugs the
+// triangle from within, each row missing at most 2 kSlack of its triangle
+// pixels. (For the others it may be empty: the inner part is made only
+// where every ray of the image passes the plane test for certain.)
+const char* const kInnerHugging[] = {"Scene",        "Closer",         "MirroredAndMoved", "Rolled",
+                                     "Oblique",      "ApexOnTopRow",   "PartlyOffScreen",  "Tiny"};
+
+bool InnerHugs(const char* name) {
+  for (const char* hugging : kInnerHugging) {
+    if (std::strcmp(hugging, name) == 0) return true;
+  }
+  return false;
+}
+
+// Every pixel of the inner part shows the triangle in the plain pass.
+TEST_P(PassBoundTest, InnerPartShowsTheTriangleInThePlainPass) {
+  InitScene();
+  SetCamera(GetParam());
+  PassBound bound;
+  if (!BoundFor(&bound, *g_camera.GetViewProjInv())) {
+    ExpectEveryPixel(bound);
+    return;
+  }
+  RenderImageReference();
+  const bool hugs = InnerHugs(GetParam().name);
+  int inner = 0;
+  for (int i = 0; i < IMAGE_SIZE; ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    const int begin = bound.inner_begin[i];
+    const int end = bound.inner_end[i];
+    ASSERT_LE(begin, end);
+    if (begin < end) {
+      ASSERT_LE(bound.begin[i], begin);
+      ASSERT_LE(end, bound.end[i]);
+    }
+    inner += end - begin;
+    for (int j = begin; j < end; ++j) {
+      ASSERT_TRUE(IsTriangle(i, j)) << "column " << j;
+    }
+    if (!hugs) continue;
+    int missed = 0;
+    for (int j = 0; j < IMAGE_SIZE; ++j) missed += IsTriangle(i, j) && (j < begin || j >= end);
+    ASSERT_LE(missed, 2 * kSlack) << "triangle pixels outside the inner part";
+  }
+  if (hugs && GetParam().shows != CameraCase::Shows::kBackgroundOnly) {
+    EXPECT_GT(inner, 0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cameras, PassBoundTest, ::testing::ValuesIn(kCameraCases),
                          [](const ::testing::TestParamInfo<CameraCase>& info) {
                            return std::string(info.param.name);
@@ -152,18 +202,55 @@ TEST(PassBoundDeclines, WhereTheReasoningDoesNotReach) {
 
 // Seeded cameras all around the triangle, near its plane, far from it,
 // wide and narrow, mirrored, with near and far planes far apart: the
-// bound holds every pixel that shows the triangle, and the bounded pass
-// writes what tracing every pixel writes. Edge pixels are where a bound
+// bound holds every pixel that shows the triangle, its inner part none
+// that shows the background, and the bounded pass writes what tracing
+// every pixel writes. Edge pixels are where a bound
 // drawn without its floating-point margin fails.
 using PassBoundRandomCameras = SceneChangingTest;
+
+// Renders camera c, number k of a series, by tracing every pixel and
+// within the bound, and fails where they differ, where a triangle pixel
+// lies outside the bound or a background pixel in its inner part. Returns
+// whether it failed, and adds the inner part's pixels to *inner.
+bool TracesAsEveryPixelDoes(const CameraCase& c, int k, long* inner) {
+  SetCamera(c);
+  // The bound itself holds every triangle pixel (the pass rounds it out
+  // to whole runs of lanes, which could hide a pixel it missed), and the
+  // image is the same.
+  const LaneSet lane_set = HasLaneSet(LaneSet::kWide) ? LaneSet::kWide : LaneSet::kBaseline;
+  RenderImageLanes(lane_set, RaySetUp::kGeneral, Tracing::kEveryPixel);
+  const std::vector<std::uint8_t> every_pixel(g_image, g_image + IMAGE_BYTES);
+  PassBound bound;
+  BoundFor(&bound, *g_camera.GetViewProjInv());
+  int outside = 0;
+  int inside = 0;  // background pixels in the inner part
+  for (int i = 0; i < IMAGE_SIZE; ++i) {
+    *inner += bound.inner_end[i] - bound.inner_begin[i];
+    for (int j = 0; j < IMAGE_SIZE; ++j) {
+      if (IsTriangle(i, j) && (j < bound.begin[i] || j >= bound.end[i])) ++outside;
+      if (!IsTriangle(i, j) && j >= bound.inner_begin[i] && j < bound.inner_end[i]) ++inside;
+    }
+  }
+  RenderImageLanes(lane_set, RaySetUp::kGeneral, Tracing::kBounded);
+  const bool same = std::memcmp(every_pixel.data(), g_image, IMAGE_BYTES) == 0;
+  if (outside == 0 && inside == 0 && same) return false;
+  ADD_FAILURE() << outside << " triangle pixels outside the bound, " << inside
+                << " background pixels in its inner part, "
+                << (same ? "the same image" : "another image") << "; camera " << k << ": from ("
+                << c.from.x << ", " << c.from.y << ", " << c.from.z << ") at (" << c.look_at.x
+                << ", " << c.look_at.y << ", " << c.look_at.z << ") up (" << c.up.x << ", "
+                << c.up.y << ", " << c.up.z << "), fov " << c.fov_y << ", aspect " << c.aspect
+                << ", near " << c.z_near << ", far " << c.z_far;
+  return true;
+}
 
 TEST_F(PassBoundRandomCameras, TraceAsEveryPixelDoes) {
   std::mt19937 random(17);
   const auto uniform = [&](float low, float high) {
     return std::uniform_real_distribution<float>(low, high)(random);
   };
-  const LaneSet lane_set = HasLaneSet(LaneSet::kWide) ? LaneSet::kWide : LaneSet::kBaseline;
   int failures = 0;
+  long inner = 0;
   for (int k = 0; k < 500 && failures < 5; ++k) {
     CameraCase c{"random",
                  {uniform(-4, 4), uniform(-4, 4), uniform(-4, 4)},
@@ -178,32 +265,38 @@ TEST_F(PassBoundRandomCameras, TraceAsEveryPixelDoes) {
     if (k % 4 == 1) c.from = {uniform(-1, 1), uniform(-1, 1), uniform(0.001f, 0.5f)};
     if (k % 4 == 3) c.from.z = uniform(-0.2f, 0.2f);
     c.z_far = c.z_near * uniform(2, 1e5f);
-    SetCamera(c);
-
-    // The bound itself holds every triangle pixel (the pass rounds it out
-    // to whole runs of lanes, which could hide a pixel it missed), and the
-    // image is the same.
-    RenderImageLanes(lane_set, RaySetUp::kGeneral, Tracing::kEveryPixel);
-    const std::vector<std::uint8_t> every_pixel(g_image, g_image + IMAGE_BYTES);
-    PassBound bound;
-    BoundFor(&bound, *g_camera.GetViewProjInv());
-    int outside = 0;
-    for (int i = 0; i < IMAGE_SIZE; ++i) {
-      for (int j = 0; j < IMAGE_SIZE; ++j) {
-        if (IsTriangle(i, j) && (j < bound.begin[i] || j >= bound.end[i])) ++outside;
-      }
-    }
-    RenderImageLanes(lane_set, RaySetUp::kGeneral, Tracing::kBounded);
-    const bool same = std::memcmp(every_pixel.data(), g_image, IMAGE_BYTES) == 0;
-    if (outside == 0 && same) continue;
-    ++failures;
-    ADD_FAILURE() << outside << " triangle pixels outside the bound, "
-                  << (same ? "the same image" : "another image") << "; camera " << k << ": from ("
-                  << c.from.x << ", " << c.from.y << ", " << c.from.z << ") at (" << c.look_at.x
-                  << ", " << c.look_at.y << ", " << c.look_at.z << ") up (" << c.up.x << ", "
-                  << c.up.y << ", " << c.up.z << "), fov " << c.fov_y << ", aspect " << c.aspect
-                  << ", near " << c.z_near << ", far " << c.z_far;
+    failures += TracesAsEveryPixelDoes(c, k, &inner);
   }
+  InitScene();
+}
+
+// Seeded cameras in front of the triangle, its plane beyond their near
+// plane, looking at it from near and far, square on and obliquely, rolled
+// and mirrored: the cameras whose bound has an inner part, which the
+// series above seldom meets.
+TEST_F(PassBoundRandomCameras, FromTheFrontTraceAsEveryPixelDoes) {
+  std::mt19937 random(29);
+  const auto uniform = [&](float low, float high) {
+    return std::uniform_real_distribution<float>(low, high)(random);
+  };
+  int failures = 0;
+  long inner = 0;
+  for (int k = 0; k < 300 && failures < 5; ++k) {
+    CameraCase c{"random from the front",
+                 {uniform(-2, 2), uniform(-2, 2), uniform(0.5f, 8)},
+                 {uniform(-0.6f, 0.6f), uniform(-0.6f, 0.6f), 0},
+                 {uniform(-1, 1), uniform(-1, 1), uniform(-0.2f, 0.2f)},
+                 uniform(0.1f, 1.8f),
+                 uniform(0.5f, 2.0f) * (k % 5 == 0 ? -1 : 1),
+                 uniform(0.001f, 0.3f),
+                 0,
+                 false,
+                 CameraCase::Shows::kEdges};
+    c.z_far = c.z_near * uniform(10, 1e5f);
+    failures += TracesAsEveryPixelDoes(c, k, &inner);
+  }
+  // The series meets the inner part: a bound without one would pass it.
+  EXPECT_GT(inner, 300L * IMAGE_SIZE);
   InitScene();
 }
 

@@ -17,7 +17,8 @@ namespace {
 // ASSERT ended check early.
 void ForEachFillKernelSet(const std::function<void()>& check) {
   const FillKernelSet chosen = CurrentFillKernelSet();
-  for (const FillKernelSet set : {FillKernelSet::kPortable, FillKernelSet::kSse2, FillKernelSet::kAvx2}) {
+  for (const FillKernelSet set :
+       {FillKernelSet::kPortable, FillKernelSet::kSse2, FillKernelSet::kAvx2, FillKernelSet::kWasmSimd}) {
     if (!UseFillKernelSet(set)) continue;
     SCOPED_TRACE(FillKernelSetName(set));
     check();
