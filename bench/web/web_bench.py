@@ -12,8 +12,10 @@
     square drawn into the surface, the rectangle put on the canvas) from
     the click event's time stamp to the end of the putImageData call that
     brings the square, and to the next animation frame after it, the
-    median of a round's clicks. Printed: each series' median of the
-    rounds, and the ratio of the medians, page / plain page.
+    median of a round's clicks. Both pages are served with the same
+    headers, which make them cross-origin isolated, so that the page's
+    clock ticks in 5 us rather than 100 us. Printed: each series' median
+    of the rounds, and the ratio of the medians, page / plain page.
   - the render pass: the program's pass and the plain per-pixel one, timed
     by the same program built natively and for WebAssembly with SIMD (under
     node), the two taken in turn several times.
@@ -47,6 +49,11 @@ from pelora_facts import IDC_RENDER, RENDER_DIALOG  # noqa: E402
 
 WEB = os.path.join(ROOT, "build-web", "web")
 
+# Both pages served cross-origin isolated, so that their clocks (the click
+# event's time stamp and performance.now()) tick in 5 us rather than the
+# 100 us of a page that is not: the same headers for both.
+ISOLATED = {"Cross-Origin-Opener-Policy": "same-origin", "Cross-Origin-Embedder-Policy": "require-corp"}
+
 # Records, in the page, when the first putImageData call returns, when each
 # click arrives and when a putImageData call returns and the frame after it
 # begins.
@@ -75,6 +82,8 @@ def page_times(page_url, button_text, ratio, clicks):
     try:
         browser.driver.get(page_url)
         wait_until(lambda: browser.js(f"{find} return !!b", button_text), "the page")
+        if not browser.js("return crossOriginIsolated"):
+            raise AssertionError(f"{page_url} is not cross-origin isolated: its clock is coarser")
         wait_until(lambda: browser.js("return window.peloraFirstPut !== undefined"), "the first frame")
         load = browser.js("return window.peloraFirstPut")
         x, y = browser.js(f"{find} const r = b.getBoundingClientRect();"
@@ -153,7 +162,7 @@ def main():
     render = RENDER_DIALOG.control(IDC_RENDER).text
     with tempfile.TemporaryDirectory(prefix="pelora-bench-") as plain:
         plain_page(plain)
-        with StaticServer(WEB) as page, StaticServer(plain) as reference:
+        with StaticServer(WEB, ISOLATED) as page, StaticServer(plain, ISOLATED) as reference:
             for ratio in (1, 2):
                 series = {"page": [], "plain page": []}
                 for _ in range(args.rounds):

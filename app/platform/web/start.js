@@ -1,5 +1,6 @@
 // Starts Pelora once the dialog font is there (the dialogs are laid out in
-// its metrics), with the module built for WebAssembly's SIMD where the
+// its metrics; its em, ascent and descent come with the page's script,
+// make_page_script.py's PeloraFontMetrics), with the module built for WebAssembly's SIMD where the
 // browser validates a SIMD instruction, else the one built without; not at
 // all inside another origin's frame. Registers the service worker, and
 // shows the ended page with the reason if the module aborts.
@@ -27,7 +28,6 @@
 
   // Every file the start needs is asked for at once; the module is made
   // once the font is there, from its code as it arrives.
-  const metrics = fetch("fonts/metrics.json").then((response) => response.json());
   const font = document.fonts.load('12px "Pelora Dialog Gothic"');
   // The module's code is compiled as it streams in, while the font loads
   // (from its bytes where the server does not say application/wasm).
@@ -48,7 +48,7 @@
   });
   document.head.append(script);
 
-  PeloraPage.setFontMetrics(await metrics);
+  PeloraPage.setFontMetrics(PeloraFontMetrics);
   await font;
   await document.fonts.ready;
   await loaded;

@@ -54,11 +54,16 @@ EM_JS(void, pelora_page_measure_font, (int points, int* metrics), {
   HEAP32[metrics >> 2] = m[0];
   HEAP32[(metrics >> 2) + 1] = m[1];
 });
-// Waits, with the module's stack put aside, until the page has queued an
-// event, and writes the first one into *event.
-EM_ASYNC_JS(void, pelora_page_wait_event, (WebEvent* event), {
-  const e = await Module.page.nextEvent();
-  HEAP32.set(e, event >> 2);
+// Writes the page's first queued event into *event; with none queued, waits
+// with the module's stack put aside until the page queues one. The page
+// hands the event over in the call that queues it (a click's handler), and
+// the stack is put back there and then, with no promise or task between.
+// (An asyncify import: the link names it in ASYNCIFY_IMPORTS.)
+EM_JS(void, pelora_page_wait_event, (WebEvent* event), {
+  Asyncify.handleSleep((wakeUp) => Module.page.waitEvent((e) => {
+    HEAP32.set(e, event >> 2);
+    wakeUp();
+  }));
 });
 // clang-format on
 
