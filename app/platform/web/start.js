@@ -48,9 +48,10 @@
   });
   document.head.append(script);
 
+  // The font loaded is the font measured: document.fonts.ready, which waits
+  // for the page's next layout as well, would only hold the start back.
   PeloraPage.setFontMetrics(PeloraFontMetrics);
   await font;
-  await document.fonts.ready;
   await loaded;
   await createPelora({
     page: PeloraPage,
