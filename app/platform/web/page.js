@@ -328,20 +328,21 @@ const PeloraPage = (() => {
     }
   }
 
-  function present(id, heap, rgba, width, height, left, top, right, bottom) {
+  function present(id, heap, rows, width, height, left, top, right, bottom) {
     const w = windows.get(id);
     if (w.canvas.width !== width || w.canvas.height !== height) return;  // a size already gone
-    // The rectangle's pixels, in the canvas's byte order, straight from the
-    // module's memory: an ImageData of the rectangle's own size, kept for
-    // the next put of the same pixels (the square's, click after click)
-    // while the memory has not grown.
+    // The surface's rows from top to bottom, in the canvas's byte order,
+    // straight from the module's memory, of which the put draws the
+    // rectangle's columns alone; the ImageData is kept for the next put of
+    // the same rows (the square's, click after click) while the memory has
+    // not grown.
     let pixels = w.pixels;
-    if (!pixels || pixels.data.buffer !== heap.buffer || pixels.data.byteOffset !== rgba ||
-        pixels.width !== right - left || pixels.height !== bottom - top) {
-      pixels = w.pixels = new ImageData(new Uint8ClampedArray(heap.buffer, rgba, (right - left) * (bottom - top) * 4),
-                                        right - left, bottom - top);
+    if (!pixels || pixels.data.buffer !== heap.buffer || pixels.data.byteOffset !== rows ||
+        pixels.width !== width || pixels.height !== bottom - top) {
+      pixels = w.pixels = new ImageData(new Uint8ClampedArray(heap.buffer, rows, width * (bottom - top) * 4),
+                                        width, bottom - top);
     }
-    w.context.putImageData(pixels, left, top);
+    w.context.putImageData(pixels, 0, top, left, 0, right - left, bottom - top);
   }
 
   function setPicture(id, name, description, left, top, right, bottom, dpi) {

@@ -96,12 +96,13 @@ Module.page = (() => {
     shown.splice(shown.indexOf(id), 1);
   }
 
-  function present(id, heap, rgba, width, height, left, top, right, bottom) {
+  // rows: the surface's rows from top to bottom, as the page takes them.
+  function present(id, heap, rows, width, height, left, top, right, bottom) {
     const canvas = windows.get(id).canvas;
     if (canvas.width !== width || canvas.height !== height) return;  // a size already gone
     for (let y = top; y < bottom; ++y) {
-      const row = (y * width + left) * 4;
-      canvas.pixels.set(heap.subarray(rgba + row, rgba + row + (right - left) * 4), row);
+      const from = rows + ((y - top) * width + left) * 4;
+      canvas.pixels.set(heap.subarray(from, from + (right - left) * 4), (y * width + left) * 4);
     }
   }
 
