@@ -152,11 +152,11 @@ CWebWindow::~CWebWindow() {
 
 void CWebWindow::Run(bool focusFirst) {
   if (m_bEnded) return;
-  // The canvas keeps what it was given: the page sends the first size once
-  // the window is shown, and each new size or ratio after it, and every one
-  // is painted in full.
+  // The canvas keeps what it was given: the page queues the first size as
+  // it shows the window, and each new size or ratio after it, and every one
+  // is painted in full. The page hears of the picture after each event
+  // (Dispatch), so first once the first size is painted.
   pelora_page_show(m_nId, focusFirst);
-  UpdatePicture();
   while (!m_bEnded) {
     WebEvent event{};
     pelora_page_wait_event(&event);
