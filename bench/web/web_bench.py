@@ -12,8 +12,11 @@
     square drawn into the surface, the rectangle put on the canvas) from
     the click event's time stamp to the end of the putImageData call that
     brings the square, and to the next animation frame after it, the
-    median of a round's clicks. Printed: each series' median of the
-    rounds, and the ratio of the medians, page / plain page.
+    median of a round's clicks. For the clicks, each page is loaded again
+    from a server that sends both the same headers, which make them
+    cross-origin isolated, so that the page's clock ticks in 5 us rather
+    than 100 us. Printed: each series' median
+    of the rounds, and the ratio of the medians, page / plain page.
   - the render pass: the program's pass and the plain per-pixel one, timed
     by the same program built natively and for WebAssembly with SIMD (under
     node), the two taken in turn several times.
@@ -47,6 +50,11 @@ from pelora_facts import IDC_RENDER, RENDER_DIALOG  # noqa: E402
 
 WEB = os.path.join(ROOT, "build-web", "web")
 
+# Both pages served cross-origin isolated for their clicks, so that their
+# clocks (the click event's time stamp and performance.now()) tick in 5 us
+# rather than the 100 us of a page that is not: the same headers for both.
+ISOLATED = {"Cross-Origin-Opener-Policy": "same-origin", "Cross-Origin-Embedder-Policy": "require-corp"}
+
 # Records, in the page, when the first putImageData call returns, when each
 # click arrives and when a putImageData call returns and the frame after it
 # begins.
@@ -67,16 +75,24 @@ CanvasRenderingContext2D.prototype.putImageData = function (...args) {
 """
 
 
-def page_times(page_url, button_text, ratio, clicks):
+def page_times(servers, button_text, ratio, clicks):
     """The page's load to its first frame, and the medians of click to put
-    and click to frame on its button with that text, in ms."""
+    and click to frame on its button with that text, in ms. The load from
+    servers[0], as any server sends the page; the clicks from servers[1],
+    the same files cross-origin isolated (the browser starts such a page in
+    a process of its own after the first response, which would add that
+    start to the load)."""
     browser = Browser(ratio, "en-US", before_load=PROBE)
     find = "const b = [...document.querySelectorAll('button')].find(b => b.textContent === arguments[0]);"
     try:
-        browser.driver.get(page_url)
-        wait_until(lambda: browser.js(f"{find} return !!b", button_text), "the page")
+        browser.driver.get(servers[0].url())
         wait_until(lambda: browser.js("return window.peloraFirstPut !== undefined"), "the first frame")
         load = browser.js("return window.peloraFirstPut")
+        browser.driver.get(servers[1].url())
+        wait_until(lambda: browser.js(f"{find} return !!b && window.peloraFirstPut !== undefined", button_text),
+                   "the page, isolated")
+        if not browser.js("return crossOriginIsolated"):
+            raise AssertionError(f"{servers[1].url()} is not cross-origin isolated: its clock is coarser")
         x, y = browser.js(f"{find} const r = b.getBoundingClientRect();"
                           " return [r.left + r.width / 2, r.top + r.height / 2]", button_text)
         for i in range(clicks):
@@ -153,12 +169,14 @@ def main():
     render = RENDER_DIALOG.control(IDC_RENDER).text
     with tempfile.TemporaryDirectory(prefix="pelora-bench-") as plain:
         plain_page(plain)
-        with StaticServer(WEB) as page, StaticServer(plain) as reference:
+        with StaticServer(WEB) as page, StaticServer(WEB, ISOLATED) as page_isolated, \
+                StaticServer(plain) as reference, StaticServer(plain, ISOLATED) as reference_isolated:
             for ratio in (1, 2):
                 series = {"page": [], "plain page": []}
                 for _ in range(args.rounds):
-                    series["page"].append(page_times(page.url(), render, ratio, args.clicks))
-                    series["plain page"].append(page_times(reference.url(), render, ratio, args.clicks))
+                    series["page"].append(page_times((page, page_isolated), render, ratio, args.clicks))
+                    series["plain page"].append(page_times((reference, reference_isolated), render, ratio,
+                                                           args.clicks))
                 print(f"ratio {ratio}, {args.rounds} rounds in turns, {args.clicks - 3} clicks a round (ms):")
                 for i, measure in enumerate(("page load to first frame", "click to put", "click to frame")):
                     report(f"  {measure}", [t[i] for t in series["page"]], "plain page",

@@ -125,10 +125,10 @@ class DistTest(unittest.TestCase):
             self.assertIsNone(archive.testzip())
             names = {i.filename[len(prefix):] for i in archive.infolist() if i.filename.startswith(prefix)}
             self.assertEqual(len(names), len(archive.infolist()), "every member under the one folder")
-            for name in ("index.html", "start.js", "page.js", "page.css", "framing.js", "fit.js", "touch.js",
+            for name in ("index.html", "pelora-page.js", "page.css",
                          "pelora.webmanifest", "service-worker.js", "pelora.svg", "pelora.js", "pelora.wasm",
                          "pelora-nosimd.js", "pelora-nosimd.wasm", "fonts/pelora-dialog-gothic.woff",
-                         "fonts/metrics.json", "fonts/IPA_Font_License.txt", "fonts/README.txt", "LICENSE.txt"):
+                         "fonts/IPA_Font_License.txt", "fonts/README.txt", "LICENSE.txt"):
                 self.assertIn(name, names)
             # The service worker keeps every file of the page (the licence
             # beside it is no file of the page).

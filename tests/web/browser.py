@@ -34,16 +34,25 @@ def wait_until(condition, what, timeout=WAIT):
 
 
 class StaticServer:
-    """A static server for one folder on 127.0.0.1, in a thread of the test.
-    It binds port 0, so the system picks a free port and the server holds
-    it from the start: no other process can take it in between."""
+    """A static server for one folder on 127.0.0.1, in a thread of the test,
+    with any further headers on every response. It binds port 0, so the
+    system picks a free port and the server holds it from the start: no
+    other process can take it in between."""
 
     class _QuietHandler(http.server.SimpleHTTPRequestHandler):
+        headers_to_send = {}
+
+        def end_headers(self):
+            for name, value in self.headers_to_send.items():
+                self.send_header(name, value)
+            super().end_headers()
+
         def log_message(self, *args):
             pass
 
-    def __init__(self, folder):
-        handler = functools.partial(self._QuietHandler, directory=folder)
+    def __init__(self, folder, headers=None):
+        handler_class = type("Handler", (self._QuietHandler,), {"headers_to_send": dict(headers or {})})
+        handler = functools.partial(handler_class, directory=folder)
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.port = self.server.server_address[1]
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)

@@ -45,7 +45,7 @@ class FramingCase(unittest.TestCase):
 
 class HeadersTest(FramingCase):
     def test_serve_web_sends_the_headers(self):
-        for path, kind in (("", "text/html"), ("start.js", "text/javascript"), ("pelora.wasm", "application/wasm"),
+        for path, kind in (("", "text/html"), ("pelora-page.js", "text/javascript"), ("pelora.wasm", "application/wasm"),
                            ("pelora.webmanifest", "application/manifest+json"),
                            ("service-worker.js", "text/javascript")):
             with self.subTest(path or "/"), urllib.request.urlopen(self.with_headers.url(path)) as response:

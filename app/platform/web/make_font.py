@@ -3,18 +3,17 @@
 as a WOFF file under another name, as the font's licence asks of a changed
 font (IPA Font License, Article 3.1 (4)).
 
-  make_font.py SOURCE.ttf OUTPUT.woff TEXT_FILE...
+  make_font.py SOURCE.ttf OUTPUT.woff METRICS.json TEXT_FILE...
 
 The letters A-Z and a-z are always kept: the dialogs are laid out by their
-average width. Beside the font goes metrics.json: its em and its ascent and
-descent in font units, from which the page takes a line's height as the
+average width. METRICS.json gets the font's em and its ascent and descent
+in font units (make_page_script.py puts them in the page's script), from which the page takes a line's height as the
 desktop's font engine gives it (each rounded up to a whole pixel), which a
 browser's text metrics round otherwise. The output depends on its inputs
 alone (no time stamp).
 """
 
 import json
-import os
 import string
 import sys
 
@@ -26,10 +25,10 @@ POSTSCRIPT_NAME = "PeloraDialogGothic"
 
 
 def main(argv):
-    if len(argv) < 4:
+    if len(argv) < 5:
         sys.stderr.write(__doc__)
         return 2
-    source, output, text_files = argv[1], argv[2], argv[3:]
+    source, output, metrics_path, text_files = argv[1], argv[2], argv[3], argv[4:]
     text = string.ascii_letters + string.digits
     for path in text_files:
         with open(path, encoding="utf-8") as f:
@@ -54,7 +53,7 @@ def main(argv):
 
     metrics = {"unitsPerEm": font["head"].unitsPerEm, "ascent": font["hhea"].ascent,
                "descent": -font["hhea"].descent}
-    with open(os.path.join(os.path.dirname(output), "metrics.json"), "w", encoding="utf-8") as f:
+    with open(metrics_path, "w", encoding="utf-8") as f:
         json.dump(metrics, f, sort_keys=True)
         f.write("\n")
     return 0

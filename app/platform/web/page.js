@@ -3,7 +3,8 @@
 // buttons as <button> elements. The module (web_window.cpp) makes and
 // changes them; what the user does is only queued here, as events the
 // module's modal loop takes one at a time, since the module may be waiting
-// with its stack put aside and must not be called into then.
+// with its stack put aside and must not be called into then: an event
+// queued while it waits is handed to its wait, which puts the stack back.
 "use strict";
 
 const PeloraPage = (() => {
@@ -32,21 +33,24 @@ const PeloraPage = (() => {
 
   const windows = new Map();
   const queue = [];
-  let wake = null;
+  let waiting = null;  // the module's wait for an event, while it waits
   let audio = null;
 
+  // Queues an event; the module, if it waits, takes it here and now (a
+  // click is answered within its own handler).
   function post(kind, window, a = 0, b = 0, c = 0) {
     queue.push(Int32Array.of(kind, window, a, b, c));
-    if (wake) {
-      const w = wake;
-      wake = null;
-      w();
+    if (waiting) {
+      const receive = waiting;
+      waiting = null;
+      receive(queue.shift());
     }
   }
 
-  async function nextEvent() {
-    while (queue.length === 0) await new Promise((resolve) => { wake = resolve; });
-    return queue.shift();
+  // The module's modal loop asks for the next event: receive(event) at once
+  // when one is queued, else when the page queues one.
+  function waitEvent(receive) {
+    if (queue.length) receive(queue.shift()); else waiting = receive;
   }
 
   // The font's pixel size: points at 96 dots per inch, as the dialog
@@ -104,7 +108,7 @@ const PeloraPage = (() => {
     box.setAttribute("role", "dialog");
     box.hidden = true;
     box.tabIndex = -1;
-    const w = { id, box, owner: ownerWindow, style, controls: [], picture: null, menu: null,
+    const w = { id, box, owner: ownerWindow, style, controls: [], picture: null, menu: null, pixels: null,
                 size: [0, 0, kDefaultDpi], pictureState: "", texts: 0, menuSpeech: new Map() };
 
     if (style & kDlgCaption) {
@@ -290,6 +294,13 @@ const PeloraPage = (() => {
     // Within the viewport; an owned window centred over its owner.
     PeloraFit.follow(w.box, w.owner ? w.owner.box : null);
     w.observer.observe(w.client, { box: "device-pixel-content-box" });
+    // The first size at once, from the layout the fitting above has made:
+    // the CSS size at the page's ratio, which the observer's first report
+    // confirms (or, a pixel off at a fractional ratio, corrects). The
+    // window is painted as the module takes it, before the next frame.
+    const r = w.client.getBoundingClientRect();
+    resized(w, Math.round(r.width * devicePixelRatio), Math.round(r.height * devicePixelRatio),
+            Math.round(devicePixelRatio * kDefaultDpi));
     const first = w.controls.find((c) => c.element.tabIndex >= 0);
     if (focusFirst && first) first.element.focus(); else w.box.focus();
     // What describes an owned dialog, read as it opens. (Orca tells of the
@@ -317,13 +328,21 @@ const PeloraPage = (() => {
     }
   }
 
-  function present(id, heap, rgba, width, height, left, top, right, bottom) {
+  function present(id, heap, rows, width, height, left, top, right, bottom) {
     const w = windows.get(id);
     if (w.canvas.width !== width || w.canvas.height !== height) return;  // a size already gone
-    // The rectangle's pixels, in the canvas's byte order, straight from the
-    // module's memory: an ImageData of the rectangle's own size.
-    const pixels = new Uint8ClampedArray(heap.buffer, rgba, (right - left) * (bottom - top) * 4);
-    w.context.putImageData(new ImageData(pixels, right - left, bottom - top), left, top);
+    // The surface's rows from top to bottom, in the canvas's byte order,
+    // straight from the module's memory, of which the put draws the
+    // rectangle's columns alone; the ImageData is kept for the next put of
+    // the same rows (the square's, click after click) while the memory has
+    // not grown.
+    let pixels = w.pixels;
+    if (!pixels || pixels.data.buffer !== heap.buffer || pixels.data.byteOffset !== rows ||
+        pixels.width !== width || pixels.height !== bottom - top) {
+      pixels = w.pixels = new ImageData(new Uint8ClampedArray(heap.buffer, rows, width * (bottom - top) * 4),
+                                        width, bottom - top);
+    }
+    w.context.putImageData(pixels, 0, top, left, 0, right - left, bottom - top);
   }
 
   function setPicture(id, name, description, left, top, right, bottom, dpi) {
@@ -597,6 +616,6 @@ const PeloraPage = (() => {
     ended();
   }
 
-  return { setFontMetrics, nextEvent, measureFont, open, clientSize, addControl, show, close, present, setPicture, announce,
+  return { setFontMetrics, waitEvent, measureFont, open, clientSize, addControl, show, close, present, setPicture, announce,
            openMenu, beep, language, setLanguage, ended, outOfMemory, aborted, boundCanvas, speech, faceColour };
 })();

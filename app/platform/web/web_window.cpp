@@ -22,11 +22,11 @@ EM_JS(void, pelora_page_add_control, (int id, int kind, int control, const char*
 });
 EM_JS(void, pelora_page_show, (int id, int focusFirst), { Module.page.show(id, focusFirst); });
 EM_JS(void, pelora_page_close, (int id), { Module.page.close(id); });
-// rgba: the rectangle's pixels, rows back to back; width x height: the
-// client area they lie in.
-EM_JS(void, pelora_page_present, (int id, const void* rgba, int width, int height,
+// rows: the surface's rows from top to bottom, back to back, each width
+// pixels; width x height: the client area (the surface) they lie in.
+EM_JS(void, pelora_page_present, (int id, const void* rows, int width, int height,
                                   int left, int top, int right, int bottom), {
-  Module.page.present(id, HEAPU8, rgba, width, height, left, top, right, bottom);
+  Module.page.present(id, HEAPU8, rows, width, height, left, top, right, bottom);
 });
 EM_JS(void, pelora_page_set_picture, (int id, const char* name, const char* description,
                                       int left, int top, int right, int bottom, int dpi), {
@@ -54,11 +54,16 @@ EM_JS(void, pelora_page_measure_font, (int points, int* metrics), {
   HEAP32[metrics >> 2] = m[0];
   HEAP32[(metrics >> 2) + 1] = m[1];
 });
-// Waits, with the module's stack put aside, until the page has queued an
-// event, and writes the first one into *event.
-EM_ASYNC_JS(void, pelora_page_wait_event, (WebEvent* event), {
-  const e = await Module.page.nextEvent();
-  HEAP32.set(e, event >> 2);
+// Writes the page's first queued event into *event; with none queued, waits
+// with the module's stack put aside until the page queues one. The page
+// hands the event over in the call that queues it (a click's handler), and
+// the stack is put back there and then, with no promise or task between.
+// (An asyncify import: the link names it in ASYNCIFY_IMPORTS.)
+EM_JS(void, pelora_page_wait_event, (WebEvent* event), {
+  Asyncify.handleSleep((wakeUp) => Module.page.waitEvent((e) => {
+    HEAP32.set(e, event >> 2);
+    wakeUp();
+  }));
 });
 // clang-format on
 
@@ -147,11 +152,11 @@ CWebWindow::~CWebWindow() {
 
 void CWebWindow::Run(bool focusFirst) {
   if (m_bEnded) return;
-  // The canvas keeps what it was given: the page sends the first size once
-  // the window is shown, and each new size or ratio after it, and every one
-  // is painted in full.
+  // The canvas keeps what it was given: the page queues the first size as
+  // it shows the window, and each new size or ratio after it, and every one
+  // is painted in full. The page hears of the picture after each event
+  // (Dispatch), so first once the first size is painted.
   pelora_page_show(m_nId, focusFirst);
-  UpdatePicture();
   while (!m_bEnded) {
     WebEvent event{};
     pelora_page_wait_event(&event);
@@ -229,21 +234,14 @@ void CWebWindow::Present(const Rect& area) {
   const int bottom = std::min(area.bottom, m_nHeight);
   if (right <= left || bottom <= top) return;
   // The surface's words are in the canvas's byte order already (CSurface).
-  // The page puts an ImageData of the rectangle's own size, the cheapest
-  // put (Chromium's costs grow with the columns the ImageData holds, drawn
-  // or not): whole rows lie back to back in the surface already; a
-  // narrower rectangle, such as the picture's square, is copied together.
-  const int width = right - left;
-  const std::uint32_t* pixels = m_vBits.data() + static_cast<std::ptrdiff_t>(top) * m_nWidth;
-  if (width < m_nWidth) {
-    m_vRect.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(bottom - top));
-    for (int y = top; y < bottom; ++y) {
-      std::copy_n(m_vBits.data() + static_cast<std::ptrdiff_t>(y) * m_nWidth + left, width,
-                  m_vRect.data() + static_cast<std::ptrdiff_t>(y - top) * width);
-    }
-    pixels = m_vRect.data();
-  }
-  pelora_page_present(m_nId, pixels, m_nWidth, m_nHeight, left, top, right, bottom);
+  // The page puts the rows the rectangle spans straight from the surface,
+  // the rectangle's columns of them alone (putImageData's dirty rectangle).
+  // Chromium's put costs grow with the columns the ImageData holds, drawn
+  // or not, but less than a copy of a narrower rectangle (the picture's
+  // square) together would: 0.005 ms more against a 0.025 ms copy at a
+  // ratio of 1, 0.015 against 0.065 at 2.
+  const std::uint32_t* rows = m_vBits.data() + static_cast<std::ptrdiff_t>(top) * m_nWidth;
+  pelora_page_present(m_nId, rows, m_nWidth, m_nHeight, left, top, right, bottom);
 }
 
 void CWebWindow::EraseBackground() {

@@ -64,6 +64,5 @@ class CWebWindow final : public CNativeWindow {
   int m_nHeight = 0;
   int m_nDpi = kDefaultDpi;
   std::vector<std::uint32_t> m_vBits;   // the surface, rows back to back, R, G, B, A bytes
-  std::vector<std::uint32_t> m_vRect;   // a presented rectangle narrower than the surface, rows back to back
   CSurface m_surface;
 };

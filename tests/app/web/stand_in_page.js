@@ -3,7 +3,7 @@
 // Module.page, over plain objects instead of the DOM. Its canvases keep the
 // pixels the module presents; its user (Module.page.user) queues the events
 // the real page queues for a click, a key, the close box, the window menu
-// or a new size. When nothing is queued, nextEvent() gives the innermost
+// or a new size. When nothing is queued, waitEvent() gives the innermost
 // window a command the driver takes as the user's turn (web_driver.cpp): so
 // the module's own modal loop runs the whole test, one event at a time.
 "use strict";
@@ -29,18 +29,24 @@ Module.page = (() => {
     turnGiven = 0;
   }
 
-  // Every turn the driver takes queues an act, ends the window or ends the
-  // script: a second turn for the same window with nothing queued would
-  // come round for good, so the run ends there, failed.
-  async function nextEvent() {
-    if (queue.length) return queue.shift();
+  // A queued event is handed over at once, as the page does; the user's
+  // turn comes later, as a user's act does on the page, so the module waits
+  // with its stack put aside for it. Every turn the driver takes queues an
+  // act, ends the window or ends the script: a second turn for the same
+  // window with nothing queued would come round for good, so the run ends
+  // there, failed.
+  function waitEvent(receive) {
+    if (queue.length) {
+      receive(queue.shift());
+      return;
+    }
     const innermost = shown[shown.length - 1];
     if (turnGiven === innermost) {
       console.error(`stand_in_page.js: window ${innermost} did not take the user's turn`);
       process.exit(1);
     }
     turnGiven = innermost;
-    return Int32Array.of(kCommand, innermost, turnCommand, 0, 0);
+    queueMicrotask(() => receive(Int32Array.of(kCommand, innermost, turnCommand, 0, 0)));
   }
 
   function measureFont() { return font; }
@@ -90,12 +96,13 @@ Module.page = (() => {
     shown.splice(shown.indexOf(id), 1);
   }
 
-  function present(id, heap, rgba, width, height, left, top, right, bottom) {
+  // rows: the surface's rows from top to bottom, as the page takes them.
+  function present(id, heap, rows, width, height, left, top, right, bottom) {
     const canvas = windows.get(id).canvas;
     if (canvas.width !== width || canvas.height !== height) return;  // a size already gone
     for (let y = top; y < bottom; ++y) {
-      const row = (y * width + left) * 4;
-      canvas.pixels.set(heap.subarray(rgba + row, rgba + row + (right - left) * 4), row);
+      const from = rows + ((y - top) * width + left) * 4;
+      canvas.pixels.set(heap.subarray(from, from + (right - left) * 4), (y * width + left) * 4);
     }
   }
 
@@ -190,7 +197,7 @@ Module.page = (() => {
     takeAnnounced(id) { const w = windows.get(id); return w.announced.splice(0).join("\n"); },
   };
 
-  return { nextEvent, measureFont, open, clientSize, addControl, show, close, present, setPicture, announce, openMenu,
+  return { waitEvent, measureFont, open, clientSize, addControl, show, close, present, setPicture, announce, openMenu,
            boundCanvas, speech, faceColour, beep() {},
            // The string table's own language, which the contract's rows read.
            language: () => "ja-JP", setLanguage() {}, ended() {}, outOfMemory() {}, aborted() {}, user };
