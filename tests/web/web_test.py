@@ -52,6 +52,8 @@ NO_SIMD = """
 const validate = WebAssembly.validate;
 WebAssembly.validate = (bytes) => !bytes.includes(0xfd) && validate(bytes);
 """
+# A browser with SIMD but without bulk memory's instructions (prefix 0xfc).
+NO_BULK_MEMORY = NO_SIMD.replace("0xfd", "0xfc")
 
 
 def native_image(*args):
@@ -591,6 +593,11 @@ class WithoutSimdTest(PageCase):
         self.assert_picture(self.pattern, "the start-up pattern")
         self.render()
         self.assert_picture(self.scene, "the render")
+
+
+class WithoutBulkMemoryTest(PageCase):
+    before_load = NO_BULK_MEMORY
+    test_the_build_without_bulk_memory_draws_the_same = WithoutSimdTest.test_the_build_without_simd_draws_the_same
 
 
 if __name__ == "__main__":
