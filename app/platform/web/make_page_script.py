@@ -16,6 +16,9 @@ import json
 import os
 import sys
 
+sys.dont_write_bytecode = True  # nothing written beside the sources
+from written_file import write_if_changed  # noqa: E402
+
 
 def main(argv):
     if len(argv) < 4:
@@ -35,14 +38,7 @@ def main(argv):
         with open(path, encoding="utf-8") as f:
             parts.append(f"\n// --- {os.path.basename(path)}\n\n" + f.read())
     text = "".join(parts)
-    try:
-        with open(output, encoding="utf-8") as f:
-            if f.read() == text:
-                return 0
-    except FileNotFoundError:
-        pass
-    with open(output, "w", encoding="utf-8") as f:
-        f.write(text)
+    write_if_changed(output, text)
     return 0
 
 

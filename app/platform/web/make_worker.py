@@ -15,6 +15,9 @@ import json
 import os
 import sys
 
+sys.dont_write_bytecode = True  # nothing written beside the sources
+from written_file import write_if_changed  # noqa: E402
+
 
 def page_files(folder, worker):
     files = []
@@ -45,14 +48,7 @@ def main(argv):
     text = text.replace("@PELORA_WEB_BUILD@", digest.hexdigest()[:16])
     text = text.replace("@PELORA_WEB_FILES@", ", ".join(json.dumps(path) for path in files))
     output = os.path.join(folder, worker)
-    try:
-        with open(output, encoding="utf-8") as f:
-            if f.read() == text:
-                return 0
-    except FileNotFoundError:
-        pass
-    with open(output, "w", encoding="utf-8") as f:
-        f.write(text)
+    write_if_changed(output, text)
     return 0
 
 
