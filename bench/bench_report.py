@@ -41,6 +41,17 @@ def in_turns(programs, rounds):
         yield from order if round_number % 2 == 0 else reversed(order)
 
 
+def add_probe_sample(series, output):
+    """Adds the line pelora_startup_probe prints (ms from the fork to the
+    window mapped, ms to its first frame, VmHWM in kB there) to series
+    ({measure: [values]}): each of "mapped", "first frame" and "VmHWM"
+    (in MB) that series has."""
+    mapped, frame, hwm = output.split()
+    for measure, value in (("mapped", float(mapped)), ("first frame", float(frame)), ("VmHWM", int(hwm) / 1024)):
+        if measure in series:
+            series[measure].append(value)
+
+
 def spread(samples):
     return f"{statistics.median(samples):8.3f} ({min(samples):.3f} - {max(samples):.3f})"
 

@@ -35,7 +35,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(REPO, "bench"))
 sys.path.insert(0, os.path.join(REPO, "tests", "wine"))
 
-from bench_report import build, build_options, in_turns, load_average, report_series  # noqa: E402
+from bench_report import add_probe_sample, build, build_options, in_turns, load_average, report_series  # noqa: E402
 import wine_session  # noqa: E402
 
 
@@ -78,9 +78,7 @@ def main():
             for exe in programs.values():  # once each, so that no round pays for a first start
                 start(exe)
             for name, exe in in_turns(programs, args.rounds):
-                mapped, frame, _ = start(exe).split()
-                samples[name]["mapped"].append(float(mapped))
-                samples[name]["first frame"].append(float(frame))
+                add_probe_sample(samples[name], start(exe))
                 session.prefix.wait_idle()
     except (RuntimeError, subprocess.SubprocessError, ValueError) as e:
         print(f"startup_win32: {e}", file=sys.stderr)

@@ -35,7 +35,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(REPO, "bench"))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 
-from bench_report import build, build_options, in_turns, load_average, report_series  # noqa: E402
+from bench_report import add_probe_sample, build, build_options, in_turns, load_average, report_series  # noqa: E402
 from x_session import XSession  # noqa: E402
 
 TARGETS = ["pelora", "pelora_plain_dialog", "pelora_startup_probe", "pelora_facts_module"]
@@ -70,10 +70,7 @@ def main():
             for name, exe in in_turns(programs, args.rounds):
                 out = subprocess.run([probe, exe], env=env, stdin=subprocess.DEVNULL, capture_output=True,
                                      text=True, timeout=60, check=True, cwd=session.dir).stdout
-                mapped, frame, hwm = out.split()
-                samples[name]["mapped"].append(float(mapped))
-                samples[name]["first frame"].append(float(frame))
-                samples[name]["VmHWM"].append(int(hwm) / 1024)
+                add_probe_sample(samples[name], out)
     except (RuntimeError, subprocess.SubprocessError, ValueError) as e:
         print(f"startup_x11: {e}", file=sys.stderr)
         return 1
