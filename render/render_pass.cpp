@@ -108,10 +108,12 @@ struct RowBuffers {
 };
 
 // The runs of a row to trace: [begin, end) but for [skip_begin, skip_end),
-// all multiples of the lane count. Next(j) is the run after run j.
+// all multiples of the lane count. First() is the first run, end where
+// there is none; Next(j) is the run after run j.
 struct TracedRuns {
   int begin, end, skip_begin, skip_end;
 
+  int First() const { return begin == skip_begin ? skip_end : begin; }
   int Next(int j, int n) const {
     j += n;
     return j == skip_begin ? skip_end : j;
@@ -142,13 +144,13 @@ PELORA_LANES void RenderRows(const PassLanes<F>& lanes, bool flat, const PassBou
     FillRun<F>(pixels, 0, runs.begin, lanes.background, lanes.keep);
     FillRun<F>(pixels, runs.skip_begin, runs.skip_end, lanes.triangle, lanes.keep);
     FillRun<F>(pixels, runs.end, IMAGE_SIZE, lanes.background, lanes.keep);
-    if (runs.begin == runs.end) continue;
-    if (runs.begin == runs.skip_begin && runs.skip_end == runs.end) continue;
+    // No run to trace: an empty bound, or one all inner part.
+    const int first = runs.First();
+    if (first == runs.end) continue;
 
     rays->SetRow(i);
     LaneMask<F> flat_rays;
     SetAll(&flat_rays);
-    const int first = runs.begin == runs.skip_begin ? runs.skip_end : runs.begin;
     for (int j = first; j < runs.end; j = runs.Next(j, n)) {
       LaneVector4<F> start;
       LaneVector4<F> dir;
